@@ -235,7 +235,10 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
     const auto& curve = limit ? base.limitCurve : base.compressCurve;
 
     if (preparedModel < 0)
+    {
         playingModel = -1;   // unprepared: the next block starts from rest, nothing to catch
+        outGainNow = mixNow = -1.0f;
+    }
     if (model != preparedModel)
     {
         // The cell starts again from rest; under a playing signal its deeper reduction is
@@ -263,11 +266,13 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
 
     const float w = opto2aOutputGainDb (model, gainKnob);
     const float outGain = w <= -119.0f ? 0.0f : std::pow (10.0f, w / 20.0f) * (base.hasOutputStage ? outputNorm : 1.0f);
-    if (playingModel >= 0 && playingOutGain > 0.0f && outGain < playingOutGain)
-        rescaleOutputStage ((double) outGain / (double) playingOutGain);
-    playingOutGain = outGain;
-
     const float mix = std::clamp (finiteOr (params.mix, 1.0f), 0.0f, 1.0f);
+    if (outGainNow < 0.0f)
+        outGainNow = outGain;
+    if (mixNow < 0.0f)
+        mixNow = mix;
+    const float fallStep = (float) (1.0 - std::exp (-1.0 / (0.002 * fs)));
+    const float riseStep = (float) (1.0 - std::exp (-1.0 / (0.010 * fs)));
     const int count = channels == nullptr ? 0 : std::clamp (numChannels, 1, 2);
     const int n = count == 0 ? 0 : std::max (numSamples, 0);
 
@@ -382,14 +387,29 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         minGain = std::min (minGain, g);
 
         // A reduction caught at once rescales the output stage's filters and all-pass
-        // as a lowered output gain does (see playingOutGain): their past, at the old,
+        // as a falling output gain does (see outGainNow): their past, at the old,
         // lighter reduction, would ring for a few samples at that level under the new mix.
         const float reductionGain = std::exp (g * dbToLinear);
         if (catching && playingReductionGain > 0.0f && reductionGain < playingReductionGain)
             rescaleOutputStage ((double) reductionGain / (double) playingReductionGain);
         playingReductionGain = reductionGain;
-        const float gain = reductionGain * outGain;
-        const float wet = mix * ramp[i], dry = 1.0f - wet;
+        if (outGainNow != outGain)
+        {
+            const float was = outGainNow;
+            outGainNow += (outGain - outGainNow) * (outGain < outGainNow ? fallStep : riseStep);
+            if (std::abs (outGain - outGainNow) <= 1.0e-6f * outGain + 1.0e-9f)
+                outGainNow = outGain;
+            if (outGainNow < was && was > 0.0f)
+                rescaleOutputStage ((double) outGainNow / (double) was);
+        }
+        if (mixNow != mix)
+        {
+            mixNow += (mix - mixNow) * (mix < mixNow ? fallStep : riseStep);
+            if (std::abs (mix - mixNow) < 1.0e-6f)
+                mixNow = mix;
+        }
+        const float gain = reductionGain * outGainNow;
+        const float wet = mixNow * ramp[i], dry = 1.0f - wet;
         for (int c = 0; c < count; ++c)
         {
             const float x = channels[c][i];

@@ -78,13 +78,19 @@ struct Opto2aEngine
         cell rise at their attack as ever but do not release. */
     bool detectorRising = false;
     float playingDetectorGain = 0.0f;
-    /** The output gain the last block ran with (0: none since the reset). The output
-        stage's filters and all-pass hold their past at that gain: a lowered one rescales
-        them, so that the past plays at the gain the new setting gives it. Left as they
-        were, a gain lowered 50 dB under a mix raised at once from a few percent let the
-        stage ring at the old, hot gain. (A raised one leaves them: their past, under a
-        lighter reduction, would play hotter than it did.) */
-    float playingOutGain = 0.0f;
+    /** The output gain (linear) and the mix the last sample played (below 0: none since the
+        reset, the next block starts at its settings). Both glide to a new setting: a
+        lowered one falls in 2 ms, a raised one rises in 10 ms. Stepped, either cut a
+        smooth program's wave at one sample, a click that a hot bay after this one lifted
+        many times over; the faster fall lets a lowered gain be down before a raised mix
+        weighs the wet path in, and a lowered mix be out before a raised gain lifts it.
+        The output stage's filters and all-pass hold their past at the gain playing: as it
+        falls they are rescaled with it, so that the past plays at the gain the glide has
+        reached. Left as they were, a gain lowered 50 dB under a mix raised from a few
+        percent let the stage ring at the old, hot gain. (A rising one leaves them: their
+        past, under a lighter reduction, would play hotter than it did.) */
+    float outGainNow = -1.0f;
+    float mixNow = -1.0f;
     /** The linear gain of the reduction the last sample played (0: none since the state
         was cleared). A deeper reduction caught at once rescales the output stage as a
         lowered output gain does: Peak Reduction raised 13 to 87 under a mix raised from

@@ -353,3 +353,60 @@ TEST (Opto2aEngine, TheLimitSwitchedOnUnderARaisedGainIsReducedFromItsFirstMilli
         EXPECT_LE (20.0 * std::log10 (jump.transition / jump.steady), 3.0);
     }
 }
+
+TEST (Opto2aEngine, AGainOrMixChangedOnASmoothTailGlidesWithoutAClick)
+{
+    // A smooth low tone (a tail fading out has little but its lowest partials) under
+    // Silver with the limiter on, then the Gain knob or the mix moved at once. Stepped,
+    // the gain cut the tone's wave at one sample: the output's second difference, on the
+    // tone a few hundredths of its peak, jumped to a tenth of it, a click that a hot bay
+    // after this one lifted many times over. Glided, the second difference just after the
+    // change stays near the tone's own on either side.
+    struct Case
+    {
+        const char* what;
+        float fromGain, fromMix, toGain, toMix;
+    };
+    const Case cases[] {
+        { "gain lowered", 93.8f, 0.765f, 64.4f, 0.765f },
+        { "gain raised", 64.4f, 0.765f, 93.8f, 0.765f },
+        { "mix lowered", 93.8f, 0.765f, 93.8f, 0.05f },
+        { "mix raised", 93.8f, 0.05f, 93.8f, 0.765f },
+    };
+    constexpr size_t length = 24000, steadyFrom = 12000;   // half a second at 48 kHz
+    const auto secondDifference = [] (const std::vector<float>& v, size_t from, size_t to)
+    {
+        double d = 0.0;
+        for (size_t i = std::max<size_t> (from, 2); i < to; ++i)
+            d = std::max (d, (double) std::abs (v[i] - 2.0f * v[i - 1] + v[i - 2]));
+        return d;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bay = bayAt (48000.0);
+        auto from = optoParams (silver, 57.0f, c.fromGain);
+        from.opto2a.o_lim = true;
+        from.opto2a.o_emph = 14.0f;
+        from.mix = c.fromMix;
+        auto to = from;
+        to.opto2a.o_gain = c.toGain;
+        to.mix = c.toMix;
+        // The tone runs on across the change: the second block starts where the first ends.
+        auto tone = Stereo::sine (2 * length, 100.0, 0.25, 48000.0);
+        Stereo before (length), after (length);
+        std::copy_n (tone.left.begin(), length, before.left.begin());
+        std::copy_n (tone.right.begin(), length, before.right.begin());
+        std::copy_n (tone.left.begin() + length, length, after.left.begin());
+        std::copy_n (tone.right.begin() + length, length, after.right.begin());
+        before.run (*bay, from);
+        after.run (*bay, to);
+        std::vector<float> joined (before.left);
+        joined.insert (joined.end(), after.left.begin(), after.left.end());
+        const double steady
+            = std::max (secondDifference (before.left, steadyFrom, length), secondDifference (after.left, steadyFrom, length));
+        ASSERT_GT (steady, 0.0);
+        const double change = secondDifference (joined, length - 2, length + 960);
+        EXPECT_LE (change, 2.0 * steady) << "steady " << steady << ", at the change " << change;
+    }
+}
