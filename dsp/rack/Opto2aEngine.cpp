@@ -239,11 +239,13 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
         playingModel = -1;   // unprepared: the next block starts from rest, nothing to catch
         outGainNow = mixNow = -1.0f;
     }
+    bool newModel = false;
     if (model != preparedModel)
     {
         // The cell starts again from rest; under a playing signal its deeper reduction is
         // caught at once (below).
         clearState();
+        newModel = true;
         preparedEmphasis = 0.0f;
         prepare (fs, model, emphasis, limit);
     }
@@ -267,7 +269,11 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
     const float w = opto2aOutputGainDb (model, gainKnob);
     const float outGain = w <= -119.0f ? 0.0f : std::pow (10.0f, w / 20.0f) * (base.hasOutputStage ? outputNorm : 1.0f);
     const float mix = std::clamp (finiteOr (params.mix, 1.0f), 0.0f, 1.0f);
-    if (outGainNow < 0.0f)
+    // Another model's output stage starts from rest: a lower gain of its own is taken at
+    // once, since a fall from the old model's gain would play the new stage hot (a model
+    // without the saturation stage, 25 dB for a block); a higher one glides up as ever,
+    // behind a mix that may be falling.
+    if (outGainNow < 0.0f || (newModel && outGain < outGainNow))
         outGainNow = outGain;
     if (mixNow < 0.0f)
         mixNow = mix;
