@@ -10,6 +10,9 @@ namespace
 {
     constexpr double sqrtTwo = 1.4142135623730951;
     constexpr double partCountFadeSeconds = 0.01;   // the old bells' fade-out under a new part count
+    // ... and under a layout that leaps at the same count: the bells then take the old
+    // ones' memories at their new frequencies, and the fade hides what that rings.
+    constexpr double layoutLeapFadeSeconds = 0.03;
 
     /** v held to lo..hi, written out so that a lower bound rounded just past the upper
         one still gives a value (the lower bound). */
@@ -59,6 +62,14 @@ namespace
             for (int j = 0; j < n; ++j)
                 inverse[i][j] = a[i][n + j];
         return true;
+    }
+
+    /** A part's frequency moves by more than this in one layout: the bells fade over. */
+    constexpr double leapOctaves = 0.25;
+
+    bool layoutLeapt (double from, double to) noexcept
+    {
+        return from > 0.0 && to > 0.0 && std::abs (std::log2 (to / from)) > leapOctaves;
     }
 
     void resetPart (BandSpectralParts& s, int i) noexcept
@@ -221,6 +232,18 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
         // old part nearest to it: restarted from rest they let go in one sub-block of all
         // the parts held down (a band holding a peak 19 dB down passed it at once).
         const int oldCount = parts != s.specParts ? s.specParts : 0;
+        // A layout that leaps at the same count (a band's Q gliding fast through its low
+        // values widens or narrows its range by octaves in one sub-block) fades over from
+        // the old bells too, which go on at their old frequencies on a copy of the
+        // memories. Moved at once on those memories, the bells rang what they had held: a
+        // loud tone they cut came out of them as a burst spread over the whole spectrum,
+        // some 60 dB above what they let through beside the tone on either side of the
+        // move. Faded in, the moved bells keep the memories (started from rest, they rang
+        // the tone's onset instead) and what they ring dies away under the fade.
+        const bool leap
+            = oldCount == 0 && s.specParts > 0 && s.fadeLeft <= 0
+              && (layoutLeapt (s.specPartFreq[0], firstFrequency)
+                  || layoutLeapt (s.specPartFreq[(size_t) parts - 1], lo * std::pow (2.0, (parts - 0.5) * span / parts)));
         struct Carried
         {
             float frequency;
@@ -232,19 +255,21 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
             const auto& old = s.specPartFollowers[(size_t) j];
             carried[j] = { s.specPartFreq[(size_t) j], old.levelDb, old.meanSquare, old.fast, old.slow };
         }
-        // The old bells go on, on their own memories, while the new ones fade in: the new
-        // ones start from rest, and switched in at once at the carried cuts they rang the
-        // band's output (a band 90 dB down burst 18 dB above its level).
-        if (oldCount > 0)
+        // The old bells go on, on their own memories, while the new ones fade in: at a new
+        // count the new ones start from rest, and switched in at once at the carried cuts
+        // they rang the band's output (a band 90 dB down burst 18 dB above its level).
+        if (oldCount > 0 || leap)
         {
-            s.fadingParts = oldCount;
-            for (int j = 0; j < oldCount; ++j)
+            const int replaced = leap ? s.specParts : oldCount;
+            s.fadingParts = replaced;
+            for (int j = 0; j < replaced; ++j)
             {
                 s.fadingBells[(size_t) j] = s.specPartBells[(size_t) j];
                 for (int c = 0; c < 2; ++c)
                     s.fadingStates[c][j] = s.specPartStates[c][j];
             }
-            s.fadeLength = s.fadeLeft = std::max (1, (int) std::lround (partCountFadeSeconds * rate / m));
+            s.fadeLength = s.fadeLeft
+                = std::max (1, (int) std::lround ((leap ? layoutLeapFadeSeconds : partCountFadeSeconds) * rate / m));
         }
         if (parts != s.specParts)
             for (int i = 0; i < BandSpectralParts::maxParts; ++i)

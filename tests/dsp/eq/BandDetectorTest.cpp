@@ -538,3 +538,76 @@ TEST (BandSpectralParts, TheOldFilterKeepsItsBellsWhenThePartsAreLaidOutAnewDuri
             << "the old path held the tone at " << heldPeak << ", then " << oldPeak << " after the new layout";
     }
 }
+
+TEST (BandSpectralParts, ALayoutThatLeapsAtTheSameCountFadesOverWithoutABurst)
+{
+    // A loud tone held down by the parts of a wide bell; the band's Q leaps (as a fast
+    // glide through its low values moves it by a good part of an octave within one
+    // sub-block), so the parts, at the same count, are laid out anew far from where they
+    // stood. Moved at once on their memories, the bells rang out the tone they held as a
+    // burst over the whole spectrum. What the bells give away from the tone (its fourth
+    // difference, which holds a 1 kHz tone some 70 dB down) stays near its level on
+    // either side of the leap (it stood 60 to 73 dB above it).
+    constexpr int m = 16;
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+    struct Case
+    {
+        double fromQ, toQ;
+    };
+    for (const Case c : { Case { 0.5, 0.9 }, Case { 0.9, 0.5 }, Case { 0.4, 2.0 } })
+    {
+        SCOPED_TRACE ("Q " + std::to_string (c.fromQ) + " to " + std::to_string (c.toQ));
+        BandSpectralParts parts;
+        SpectralPartsSettings settings = heldToneParts (33.0);
+        settings.q = c.fromQ;
+        std::vector<float> x (m);
+        long n = 0;
+        double history[2][4] {};
+        double awayPeak = 0.0;
+        auto step = [&]
+        {
+            for (auto& v : x)
+                v = (float) (4.0 * std::sin (twoPi * 1000.0 * (double) n++ / fs));
+            const double deepest = runSpectralParts (parts, settings, x.data(), x.data(), 2, 2, m, fs).deepest;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                double y[m];
+                std::copy (x.begin(), x.end(), y);
+                parts.runBells (ch, y, m);
+                auto& h = history[ch];
+                for (double v : y)
+                {
+                    const double away = v - 4.0 * h[0] + 6.0 * h[1] - 4.0 * h[2] + h[3];
+                    h[3] = h[2];
+                    h[2] = h[1];
+                    h[1] = h[0];
+                    h[0] = v;
+                    awayPeak = std::max (awayPeak, std::abs (away));
+                }
+            }
+            return deepest;
+        };
+        auto heldAway = [&]
+        {
+            for (int i = 0; i < (int) fs / m; ++i)
+            {
+                if (i == (int) (0.95 * fs) / m)
+                    awayPeak = 0.0;   // over the last 50 ms held
+                step();
+            }
+            return awayPeak;
+        };
+        const double before = heldAway();
+        ASSERT_LT (step(), -6.0) << "the fixture holds the tone down";
+        const float firstBefore = parts.specPartFreq[0];
+        awayPeak = 0.0;
+        settings.q = c.toQ;
+        for (int i = 0; i < (int) (0.05 * fs) / m; ++i)
+            step();
+        ASSERT_GT (std::abs (std::log2 (parts.specPartFreq[0] / firstBefore)), 0.3) << "the layout leaps";
+        const double change = awayPeak;
+        const double after = heldAway();
+        EXPECT_LT (20.0 * std::log10 (change / std::max (before, after)), 6.0)
+            << "away from the tone: " << before << " held, " << change << " within 50 ms of the leap, then " << after;
+    }
+}
