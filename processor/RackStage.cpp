@@ -279,6 +279,12 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
             boundary = std::min (boundary, start + dipBottomLeft);   // ... and its end
         if (waitMuteLeft > 0)
             boundary = std::min (boundary, start + waitMuteLeft);   // the rack heard again after a wait
+        // A bay that waits for the switch's silence (or takes a new kind now, and so will)
+        // starts its new kind at the sample the old road's sound has passed its output.
+        if (! keepSettings)
+            for (size_t b = 0; b < (size_t) numBays; ++b)
+                if (oldSoundAhead[b] > 0 && (waitsForSilence[b] || (*held)[b].kind != bayKinds[b]))
+                    boundary = std::min (boundary, start + oldSoundAhead[b]);
         const int end = std::min ({ start + pieceLength, numSamples, boundary });
         std::array<bool, numBays> rising {};
         for (size_t b = 0; b < rising.size(); ++b)
@@ -370,8 +376,10 @@ void RackStage::takeSettings (bool keepSettings) noexcept
         // A bay that is out and stays out is not heard in its new kind: nothing waits for it.
         const auto& fade = bayInRamps[b];
         const bool heard = ! allOut && ((takes[b] ? r.on : h.on) || fade.isSmoothing() || fade.getCurrentValue() > 0.0f);
+        // A bay taking a new kind while the old road's sound still reaches it waits for the
+        // switch's silence (waitsForSilence) rather than arriving.
         arrives[b] = bayPrepared[b] && ! keepSettings && kind != ModuleKind::empty && heard
-                     && (kindArriving[b] || (takes[b] && r.kind != h.kind));
+                     && (kindArriving[b] || (takes[b] && r.kind != h.kind && ! oldSoundComing));
         ready[b] = false;
         if (! arrives[b])
             continue;
@@ -528,12 +536,12 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
 {
     const bool allOut = params.bypass != nullptr && params.bypass->load (std::memory_order_relaxed) > 0.5f;
 
+    // A bay waiting for the switch's silence waits through the pieces that still carry the
+    // old road's sound to its output (process ends a piece where it has passed); the
+    // samples ahead count down once the piece is through.
     if (! keepSettings)
-    {
-        for (auto& ahead : oldSoundAhead)
-            ahead = std::max (0, ahead - numSamples);
-        waitsForSilence.fill (false);
-    }
+        for (size_t b = 0; b < (size_t) numBays; ++b)
+            waitsForSilence[b] = waitsForSilence[b] && oldSoundAhead[b] > 0;
     for (auto& wait : settingsWaitAhead)
         wait = std::max (0, wait - numSamples);
     dipLeft = std::max (0, dipLeft - numSamples);
@@ -584,8 +592,10 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         {
             bayKinds[b] = kind;
             resetBayForNewKind (bay);
-            waitsForSilence[b] = keepSettings;
-            kindArriving[b] = ! keepSettings && kind != ModuleKind::empty;
+            // The old road's sound still on its way through this bay (the fade-out, then
+            // the delays of the bays up to its output) is not the new kind's to play.
+            waitsForSilence[b] = keepSettings || oldSoundAhead[b] > 0;
+            kindArriving[b] = ! waitsForSilence[b] && kind != ModuleKind::empty;
         }
 
         if (waitsForSilence[b])
@@ -660,6 +670,9 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         if (engineSounds)
             bayGains[b] = inPeak > 1.0e-6f && std::isfinite (outPeak) ? std::min (outPeak / inPeak, 1.0f) : 1.0f;
     }
+    if (! keepSettings)
+        for (auto& ahead : oldSoundAhead)
+            ahead = std::max (0, ahead - numSamples);
     if (waitMute.isSmoothing() || waitMute.getCurrentValue() < 1.0f)
         for (int i = 0; i < numSamples; ++i)
         {

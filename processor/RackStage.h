@@ -154,12 +154,15 @@ struct RackStage
         switch: the program leaves the restarted engines at its level at the rack's input,
         and reaches a bay only after the delays of the bays before it. */
     std::array<int, numBays> riseCarry {};
-    /** A bay that had to take a new kind while a phase-mode switch fades the road out (its
-        engines were exchanged before it could play its old kind out) waits for the
-        switch's silence: it passes the old road's sound at the gain its old kind held it
-        at (its hand-over, held), and its new kind starts from silence and fades in only
-        after the fade-out. Run, the new kind would hold the old road's sound in its delay
-        and play it after the silence, or (going out) let it through at full level. */
+    /** A bay that had to take a new kind while the old road's sound still reaches it (its
+        engines were exchanged before it could play its old kind out: in a phase-mode
+        switch's fade-out, or after it while that sound is on its way through the delays of
+        the bays up to its output, oldSoundAhead) waits for the switch's silence: it passes
+        the old road's sound at the gain its old kind held it at (its hand-over, held), and
+        its new kind starts from silence and fades in only once that sound has passed. Run,
+        the new kind would hold the old road's sound in its delay and play it after the
+        silence, or (going out, or raising the program) let it through at its own level: a
+        Multiband behind a switched-out MM-1 played the old program 50 dB over it. */
     std::array<bool, numBays> waitsForSilence {};
     /** Audio thread: the bay took a new kind and is not yet heard in it alone (its engines
         are still being prepared, or it fades in, or its hand-over glides). */
