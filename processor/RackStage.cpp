@@ -130,6 +130,9 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
     waitMute.reset (std::max (1, (int) std::floor (dipSeconds * rate)));
     waitMute.setCurrentAndTargetValue (1.0f);
     waitMuteLeft = 0;
+    silentForArrivals = false;
+    arrivalSamples.fill (0);
+    arrivalTimed.fill (false);
     for (int bay = 0; bay < numBays; ++bay)
     {
         const auto b = (size_t) bay;
@@ -361,7 +364,7 @@ void RackStage::takeSettings (bool keepSettings) noexcept
     // dB over both steady levels). A bay whose engines have already been exchanged for its
     // new kind takes the new settings, and if the road is fading out it waits for the
     // silence (waitsForSilence).
-    std::array<bool, numBays> takes {}, arrives {}, ready {};
+    std::array<bool, numBays> takes {}, arrives {}, ready {}, enginesHere {};
     int firstArriving = -1;
     bool notReady = false;   // an arriving bay waits for its engines, or for them to warm
     const int warmUpSamples = (int) std::floor (inFadeSeconds * usableRate (sampleRate));
@@ -385,10 +388,10 @@ void RackStage::takeSettings (bool keepSettings) noexcept
             continue;
         if (firstArriving < 0)
             firstArriving = (int) b;
-        const bool enginesHere = engineKind[b].load (std::memory_order_acquire) == engineKindFor (kind);
+        enginesHere[b] = engineKind[b].load (std::memory_order_acquire) == engineKindFor (kind);
         const bool newNow = takes[b] && r.kind != h.kind;
-        ready[b]
-            = enginesHere && ! newNow && (fadingIn[b] || warmSamples[b] >= warmUpSamples + bayDelaySamples ((int) b, zeroDelay));
+        ready[b] = enginesHere[b] && ! newNow
+                   && (fadingIn[b] || warmSamples[b] >= warmUpSamples + bayDelaySamples ((int) b, zeroDelay));
         notReady = notReady || ! ready[b];
     }
 
@@ -413,9 +416,53 @@ void RackStage::takeSettings (bool keepSettings) noexcept
             changeWaits[b] = true;
         anyWaits = anyWaits || (takes[b] && ! arrives[b] && changeWaits[b]);
     }
-    const bool withinBound = kindHoldSamples < (int) std::lround (kindHoldSeconds * usableRate (sampleRate));
+    const int boundSamples = (int) std::lround (kindHoldSeconds * usableRate (sampleRate));
+    const bool withinBound = kindHoldSamples < boundSamples;
     bool holding = false, switching = false;
-    if (anyWaits && notReady)
+    // Past the bound the waiting changes go through, and a rack silent for the wait stays
+    // silent while a bay arriving in a new kind is not yet ready and has itself waited
+    // less than the bound (its engines on their way, or warming on a copy of its input):
+    // heard at once, such a bay would pass the program at its old kind's level, or fade in
+    // from it, when its new kind cuts a program the old one left alone. Each bay waits at
+    // most the bound from its own kind change, so a host changing kinds block after block
+    // still hears the rack; a bay whose engines have not come by then passes its input.
+    if (! silentForArrivals && anyWaits && notReady && ! withinBound && waitMuteLeft == 0 && waitMute.getTargetValue() <= 0.0f
+        && ! waitMute.isSmoothing())
+    {
+        silentForArrivals = true;
+        dipping = false;
+        dipLeft = 0;
+        for (auto& dip : arrivalDips)
+            dip.setTargetValue (1.0f);
+    }
+    if (silentForArrivals)
+    {
+        bool pending = false;
+        for (size_t b = 0; b < (size_t) numBays; ++b)
+            pending = pending || (arrives[b] && ! ready[b] && arrivalSamples[b] < boundSamples);
+        if (pending)
+            waitMute.setTargetValue (0.0f);
+        else
+        {
+            // The arriving bays whose engines are here come in at once, on what those have
+            // warmed, and the rack is heard again once the silence has passed the bays after
+            // the first of them and those have settled for a fade's time on what the new
+            // kinds give them (they took in the stand-ins' sound meanwhile).
+            silentForArrivals = false;
+            bool stepping = false;
+            for (size_t b = 0; b < (size_t) numBays; ++b)
+            {
+                stepOnArrival[b] = arrives[b] && enginesHere[b];
+                stepping = stepping || stepOnArrival[b];
+            }
+            int toOutput = stepping ? warmUpSamples : 0;
+            for (int bay = firstArriving + 1; bay < numBays && firstArriving >= 0; ++bay)
+                if (bayPrepared[(size_t) bay])
+                    toOutput += bayDelaySamples (bay, zeroDelay);
+            waitMuteLeft = std::max (1, toOutput);
+        }
+    }
+    else if (anyWaits && notReady)
     {
         // While the others wait the rack is silent. The program before it moves on, and the
         // bays would play it at settings that stood over another program, through a bay
@@ -519,7 +566,10 @@ void RackStage::takeSettings (bool keepSettings) noexcept
     }
     settingsHeld = othersWait;
     for (size_t b = 0; b < (size_t) numBays; ++b)
-        arrivalHeld[b] = othersWait && arrives[b];
+    {
+        arrivalHeld[b] = (othersWait || silentForArrivals) && arrives[b];
+        arrivalTimed[b] = arrives[b];
+    }
     if (! anyWaits && dipping)
     {
         dipping = false;   // nothing waits any more: the old sound comes back
@@ -527,7 +577,7 @@ void RackStage::takeSettings (bool keepSettings) noexcept
         for (auto& dip : arrivalDips)
             dip.setTargetValue (1.0f);
     }
-    if (! anyWaits && waitMuteLeft == 0)
+    if (! anyWaits && waitMuteLeft == 0 && ! silentForArrivals)
         waitMute.setTargetValue (1.0f);
 }
 
@@ -554,6 +604,8 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
     dipBottomLeft = std::max (0, dipBottomLeft - numSamples);
     if (settingsHeld)
         kindHoldSamples += numSamples;
+    for (size_t b = 0; b < (size_t) numBays; ++b)
+        arrivalSamples[b] = arrivalTimed[b] ? arrivalSamples[b] + numSamples : 0;
 
     int solo = soloBay;
     if (solo < 0 || solo >= numBays || (*held)[(size_t) solo].kind == ModuleKind::empty)

@@ -30,7 +30,9 @@
     engines are being prepared the other bays keep the settings they ran on (at most
     kindHoldSeconds) and the rack is silent, and once the engines are here the new kind and
     the others' settings come in together out of that silence, each bay after it as what
-    it played before has passed the bays between.
+    it played before has passed the bays between. Past kindHoldSeconds the others' settings
+    go through, and the rack stays silent until each arriving bay is ready, or has waited
+    kindHoldSeconds from its own kind change.
 
     The processor owns one RackStage by value. bind and prepare run on the message thread
     while no block is processed; serviceBays runs on the message thread while audio may
@@ -198,6 +200,14 @@ struct RackStage
         and what the bays played before has left them. */
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> waitMute;
     int waitMuteLeft = 0;                          // samples until the rack silent for a wait is heard again
+    /** Past kindHoldSeconds the rack, silent for the wait, stays so while a bay arriving in a
+        new kind is not yet ready (its engines here and warm) and has waited less than
+        kindHoldSeconds itself. */
+    bool silentForArrivals = false;
+    /** Audio thread: the samples each bay has been arriving in a new kind for (counted over
+        the pieces in which it was arriving). */
+    std::array<int, numBays> arrivalSamples {};
+    std::array<bool, numBays> arrivalTimed {};     // the bay arrives in the piece being played
     std::vector<float> warmBuffer;                 // the copy of a held bay's input its engines warm on
     int kindHoldSamples = 0;                       // how long the other bays have kept their settings
     bool settingsHeld = false;                     // the other bays keep their settings through this piece

@@ -691,3 +691,90 @@ TEST_F (RackStageTest, AProgramReturningWhileAKindChangeWaitsMeetsNoHeldRaise)
         EXPECT_LE (transition, 2.0f * heldAfter) << where << ": held after " << heldAfter;
     }
 }
+
+// One bay's kind changes block after block (its engines never ready), so another bay's
+// change, made with the first kind change, waits out the whole bound with the rack
+// silent. Just before the bound a third bay, which left the program alone, takes a kind
+// that cuts it: the waiting change lifts the program 48 dB and the new kind takes some
+// 40 dB off again. Heard again at the bound, the rack let the lift through with the new
+// kind still to come or warming, that bay passing its input or fading in from it: some
+// 35 dB over both settings. The rack stays silent until the new kind is here and warm,
+// within its own bound; then every change is heard together.
+TEST_F (RackStageTest, ABayArrivingInACuttingKindJustBeforeTheBoundIsHeardWarm)
+{
+    struct Case
+    {
+        int oldKind;     // the cutting bay's kind before, at unity
+        int newKind;     // ... and after: a Multiband 48 dB down, or a compressor at 20:1 from -60 dB
+        bool serviced;   // its engines come from the message thread the block after its change
+    };
+    const Case cases[] {
+        { ModuleKind::compressor, ModuleKind::multiband, false },   // on a record of its own, once the old engines go
+        { ModuleKind::fetCompressor, ModuleKind::compressor, true },
+    };
+    constexpr int toggling = 0, cutting = 4, lifted = 6;
+    constexpr float input = 0.25f;
+    const int boundBlocks = (int) std::ceil (RackStage::kindHoldSeconds * fs / 512.0);
+    const int cutBlock = boundBlocks - 1;   // the cutting bay's kind change: one block before the bound
+    constexpr int afterBlocks = 160, toggleBlocks = 16;
+    for (const auto& c : cases)
+    {
+        SetUp();
+        gainBay (toggling, 0.0f);
+        gainBay (cutting, 0.0f);
+        setBay (cutting, "type", (float) c.oldKind);
+        setBay (lifted, "type", (float) ModuleKind::multiband);
+        setBay (lifted, "m_in", -24.0f);
+        setBay (lifted, "m_out", -24.0f);
+        stage->prepare (fs, 512);
+
+        juce::Random noise (5);
+        const auto before = playNoiseBlocks (*stage, noise, 40, input);
+        const float heldBefore = *std::max_element (before.begin() + 20, before.end());
+
+        setBay (lifted, "m_in", 0.0f);   // waits with the first kind change
+        setBay (lifted, "m_out", 0.0f);
+        std::vector<float> after;
+        for (int block = 0; block < afterBlocks; ++block)
+        {
+            if (block < toggleBlocks)
+                setBay (toggling, "type", block % 2 == 0 ? 4.0f : 1.0f);   // never ready meanwhile
+            if (block == cutBlock)
+            {
+                setBay (cutting, "type", (float) c.newKind);
+                if (c.newKind == ModuleKind::multiband)
+                {
+                    setBay (cutting, "m_in", -24.0f);
+                    setBay (cutting, "m_out", -24.0f);
+                }
+                else
+                {
+                    setBay (cutting, "c_thr", -60.0f);
+                    setBay (cutting, "c_ratio", 20.0f);
+                }
+            }
+            if ((c.serviced && block == cutBlock + 1) || block == toggleBlocks)
+                stage->serviceBays();
+            after.push_back (playNoiseBlocks (*stage, noise, 1, input)[0]);
+        }
+        const float heldAfter = *std::max_element (after.end() - 20, after.end());
+        const float transition = *std::max_element (after.begin(), after.end() - 20);
+
+        auto fresh = std::make_unique<RackStage>();
+        fresh->bind (host.state);
+        fresh->prepare (fs, 512);
+        const auto freshPeaks = playNoiseBlocks (*fresh, noise, afterBlocks, input);
+        const float freshLevel = *std::max_element (freshPeaks.end() - 20, freshPeaks.end());
+
+        const auto where = ::testing::Message() << "new kind " << c.newKind << ", serviced " << c.serviced;
+        // Both settings hold the program far under what the lift alone gives it.
+        EXPECT_LT (std::max (heldBefore, heldAfter), 0.3f * input) << where;
+        EXPECT_NEAR (20.0f * std::log10 (heldAfter / freshLevel), 0.0f, 1.0f)
+            << where << ": " << heldAfter << " against " << freshLevel;
+        EXPECT_LE (transition, 2.0f * std::max (heldBefore, heldAfter))
+            << where << ": held before " << heldBefore << ", after " << heldAfter;
+        // ... and the rack is heard again within the cutting bay's own bound.
+        const auto heard = std::find_if (after.begin() + cutBlock, after.end(), [&] (float v) { return v > 0.5f * heldAfter; });
+        EXPECT_LE (heard - after.begin(), cutBlock + boundBlocks + 2) << where;
+    }
+}
