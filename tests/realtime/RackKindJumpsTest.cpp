@@ -881,7 +881,11 @@ namespace
           with the drive within half a dB, under an output raised 26 dB (the output knob and
           the headroom): the reduction the slow attack had held, some 10 dB lighter than the
           new setting's, took a millisecond to deepen under the raised output (6.5 dB). An
-          attack made faster is caught at once, as a raised drive is. */
+          attack made faster is caught at once, as a raised drive is.
+        - NV-73, seed 10092: out of the line gain's "Off" into the mic input with the level
+          lowered 50 dB and the output 28 dB: the wet still leaving the chain had been shaped
+          unheard at the old, hot gains, and the mix came in from none on its glide at once
+          (7.8 dB). "Off" goes through the mix's delay as the mix of none it plays. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1143,6 +1147,7 @@ namespace
         { ModuleKind::tl17, 8365, "faster attack at the same drive: the lighter reduction under a raised output" },
         { ModuleKind::bt2, 8868, "output lowered on the 12 ms glide under a mix raised from nearly none" },
         { ModuleKind::opto2a, 9148, "Limit switched on under a raised gain: its own dynamics' reduction at the cell's attack" },
+        { ModuleKind::nv73, 10092, "out of Off: the hot unheard wet still in the chain at the new mix's glide" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)
