@@ -162,12 +162,13 @@ namespace
         the rest of the passage (0.92, 0.94, 0.85) at the levels of the settings that analysed
         it, after the fade-in sample for sample what those settings held still play in blocks
         0 to 2 (0.94, 0.94, 0.77); the new settings (S level -14.7 dB, S-Max -58.7 dB) are
-        silent held. At bases 9454 and 9618 the MG-4's last settings (input +16.5 dB, output
-        and trim near the top) play +25 and +19 dBFS, and the DC their tube stage makes of the
-        loud noise, which its 0.3 Hz coupling had held out, is left when the input stops and
-        dies on that coupling's 0.53 s: three seconds on it stands 92 to 99 dB below the
-        settings' level but over the silence floor, as from a fresh engine at those settings.
-        A burst is a jump fault only where the settings held alone would not play it. */
+        silent held. At bases 9454, 9618 and 10066 the MG-4's last settings (input +16.5 to
+        +18.5 dB, output and trim near the top) play +10 to +25 dBFS, and the DC their tube
+        stage makes of the loud noise, which its 0.3 Hz coupling had held out, is left when
+        the input stops and dies on that coupling's 0.53 s: three seconds on it stands 86 to
+        99 dB below the settings' level but over the silence floor, as from a fresh engine at
+        those settings. A burst is a jump fault only where the settings held alone would not
+        play it. */
     int seedBase()
     {
         if (const char* env = std::getenv ("TAVI_RACK_JUMP_SEED"))
