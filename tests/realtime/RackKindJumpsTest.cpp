@@ -149,26 +149,25 @@ namespace
 
     /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds.
         There a setting's own sound may play louder than its last half second: the SX-1 at
-        bases 4893, 5044, 5164, 5827, 6218, 6648, 7801, 7921, 9494 and 9580 lands on settings
-        that find rare S passages in the noise (or rare breaks in its S) and play them, a
-        fresh engine at those settings (or the setting held on) alike, in the half second
-        after the jump but not in the last. At bases 6559 and 6772 the passage is the old
-        settings' own, analysed before the jump and reached through the longer delay after it
-        at their levels, as those settings held on play it a few blocks earlier. At base 5362
-        it is the old settings' passage: solo S on both sides, those had found one in their
-        last block (0.38 there, silent before), and the jump to S-range on lengthened the
-        delay by 5,151 samples; the read faded out where it stood (block 0, 0.56), waited
+        bases 4893, 5044, 5164, 5827, 6218, 6648, 7801, 7921, 9494, 9580 and 10313 lands on
+        settings that find rare S passages in the noise (or rare breaks in its S) and play
+        them, a fresh engine at those settings (or the setting held on) alike, in the half
+        second after the jump but not in the last. At bases 6559 and 6772 the passage is the
+        old settings' own, analysed before the jump and reached through the longer delay after
+        it at their levels, as those settings held on play it a few blocks earlier. At base
+        5362 it is the old settings' passage: solo S on both sides, those had found one in
+        their last block (0.38 there, silent before), and the jump to S-range on lengthened
+        the delay by 5,151 samples; the read faded out where it stood (block 0, 0.56), waited
         until it read audio not yet played and faded in there, so that blocks 10 to 12 play
         the rest of the passage (0.92, 0.94, 0.85) at the levels of the settings that analysed
         it, after the fade-in sample for sample what those settings held still play in blocks
         0 to 2 (0.94, 0.94, 0.77); the new settings (S level -14.7 dB, S-Max -58.7 dB) are
-        silent held. At bases 9454, 9618 and 10066 the MG-4's last settings (input +16.5 to
-        +18.5 dB, output and trim near the top) play +10 to +25 dBFS, and the DC their tube
-        stage makes of the loud noise, which its 0.3 Hz coupling had held out, is left when
-        the input stops and dies on that coupling's 0.53 s: three seconds on it stands 86 to
-        99 dB below the settings' level but over the silence floor, as from a fresh engine at
-        those settings. A burst is a jump fault only where the settings held alone would not
-        play it. */
+        silent held. At bases 9454, 9618, 10066 and 10372 the MG-4's last settings (output and
+        trim high) play +10 to +25 dBFS, and the DC their tube stage makes of the loud noise,
+        which its 0.3 Hz coupling had held out, is left when the input stops and dies on that
+        coupling's 0.53 s: three seconds on it stands 86 to 99 dB below the settings' level
+        but over the silence floor, as from a fresh engine at those settings. A burst is a
+        jump fault only where the settings held alone would not play it. */
     int seedBase()
     {
         if (const char* env = std::getenv ("TAVI_RACK_JUMP_SEED"))
