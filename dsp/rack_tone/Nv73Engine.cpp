@@ -349,7 +349,12 @@ void Nv73Engine::processBlock (float* const* channels, int numSamples, const flo
         // chain (6 dB over both settings). A lowered mix falls in 2 ms: on the 10 ms it
         // still weighed, at nearly the old share, a wet path whose gains rose tens of
         // decibels (11 dB).
-        mixRing[mixRingPos] = mix;
+        //
+        // "Off" goes through the ring as the mix of none it plays: the wet still leaving the
+        // chain when the switch leaves it was shaped unheard, at the gains of the settings
+        // it ran under, and taken at the new mix at once it played hot (a level lowered
+        // 50 dB and an output 28 dB, 8 dB over both settings).
+        mixRing[mixRingPos] = passThrough ? 0.0f : mix;
         const double mixDue = mixRing[(mixRingPos - mixDelay) & (mixRingLength - 1)];
         mixRingPos = (mixRingPos + 1) & (mixRingLength - 1);
         mixNow = passThrough ? 0.0 : mixNow + (mixDue - mixNow) * (mixDue < mixNow ? flip : smooth);

@@ -149,20 +149,25 @@ namespace
 
     /** The jumps' seed base: TAVI_RACK_JUMP_SEED in the environment explores other seeds.
         There a setting's own sound may play louder than its last half second: the SX-1 at
-        bases 4893, 5044, 5164, 5827, 6218, 6648, 7801 and 7921 lands on settings that find rare S
-        passages in the noise (or rare breaks in its S) and play them, a fresh engine at those
-        settings (or the setting held on) alike, in the half second after the jump but not in
-        the last. At bases 6559 and 6772 the passage is the old settings' own, analysed before
-        the jump and reached through the longer delay after it at their levels, as those
-        settings held on play it a few blocks earlier. At base 5362 it is the old settings'
-        passage: solo S on both sides, those had found one in their last block (0.38 there,
-        silent before), and the jump to S-range on lengthened the delay by 5,151 samples; the
-        read faded out where it stood (block 0, 0.56), waited until it read audio not yet
-        played and faded in there, so that blocks 10 to 12 play the rest of the passage
-        (0.92, 0.94, 0.85) at the levels of the settings that analysed it, after the fade-in
-        sample for sample what those settings held still play in blocks 0 to 2 (0.94, 0.94,
-        0.77); the new settings (S level -14.7 dB, S-Max -58.7 dB) are silent held. A burst
-        is a jump fault only where the settings held alone would not play it. */
+        bases 4893, 5044, 5164, 5827, 6218, 6648, 7801, 7921, 9494, 9580 and 10313 lands on
+        settings that find rare S passages in the noise (or rare breaks in its S) and play
+        them, a fresh engine at those settings (or the setting held on) alike, in the half
+        second after the jump but not in the last. At bases 6559 and 6772 the passage is the
+        old settings' own, analysed before the jump and reached through the longer delay after
+        it at their levels, as those settings held on play it a few blocks earlier. At base
+        5362 it is the old settings' passage: solo S on both sides, those had found one in
+        their last block (0.38 there, silent before), and the jump to S-range on lengthened
+        the delay by 5,151 samples; the read faded out where it stood (block 0, 0.56), waited
+        until it read audio not yet played and faded in there, so that blocks 10 to 12 play
+        the rest of the passage (0.92, 0.94, 0.85) at the levels of the settings that analysed
+        it, after the fade-in sample for sample what those settings held still play in blocks
+        0 to 2 (0.94, 0.94, 0.77); the new settings (S level -14.7 dB, S-Max -58.7 dB) are
+        silent held. At bases 9454, 9618, 10066 and 10372 the MG-4's last settings (output and
+        trim high) play +10 to +25 dBFS, and the DC their tube stage makes of the loud noise,
+        which its 0.3 Hz coupling had held out, is left when the input stops and dies on that
+        coupling's 0.53 s: three seconds on it stands 86 to 99 dB below the settings' level
+        but over the silence floor, as from a fresh engine at those settings. A burst is a
+        jump fault only where the settings held alone would not play it. */
     int seedBase()
     {
         if (const char* env = std::getenv ("TAVI_RACK_JUMP_SEED"))
@@ -876,7 +881,11 @@ namespace
           with the drive within half a dB, under an output raised 26 dB (the output knob and
           the headroom): the reduction the slow attack had held, some 10 dB lighter than the
           new setting's, took a millisecond to deepen under the raised output (6.5 dB). An
-          attack made faster is caught at once, as a raised drive is. */
+          attack made faster is caught at once, as a raised drive is.
+        - NV-73, seed 10092: out of the line gain's "Off" into the mic input with the level
+          lowered 50 dB and the output 28 dB: the wet still leaving the chain had been shaped
+          unheard at the old, hot gains, and the mix came in from none on its glide at once
+          (7.8 dB). "Off" goes through the mix's delay as the mix of none it plays. */
     const FoundBurst foundBursts[] = {
         { ModuleKind::sx1, 34, "solo swap under a falling brightness threshold" },
         { ModuleKind::sx1, 29, "longer crossfade, longer delay" },
@@ -1138,6 +1147,7 @@ namespace
         { ModuleKind::tl17, 8365, "faster attack at the same drive: the lighter reduction under a raised output" },
         { ModuleKind::bt2, 8868, "output lowered on the 12 ms glide under a mix raised from nearly none" },
         { ModuleKind::opto2a, 9148, "Limit switched on under a raised gain: its own dynamics' reduction at the cell's attack" },
+        { ModuleKind::nv73, 10092, "out of Off: the hot unheard wet still in the chain at the new mix's glide" },
     };
 
     void PrintTo (const FoundBurst& b, std::ostream* os)

@@ -350,6 +350,13 @@ TEST (Nv73, SwitchedJumpsStayNearTheSettingsAroundThem)
         // The wet path that ran unheard under "Off" comes back from a mix of none.
         { "out of Off at a high mix lowered at once", nv73Setting (0, 7, 2, true, true, false, true, 0.9f, 0.84f),
           nv73Setting (1, 7, 2, true, true, false, false, 0.4f, 0.25f), 0.85f, 0.0f },
+        // Out of "Off" under a level lowered 50 dB and an output 28 dB: the wet still
+        // leaving the chain was shaped unheard at the old, hot gains, and is due at a mix
+        // of none until the new settings' wet reaches the output.
+        { "out of Off over a hot unheard wet",
+          withEq (nv73Setting (0, 7, 6, false, false, false, true, 0.9947f, 0.8881f), 0.9358f, 6, 0.6798f, 2, 0.6111f, 2),
+          withEq (nv73Setting (1, 2, 2, false, false, false, false, 0.1561f, 0.1081f), 0.1913f, 6, 0.2197f, 2, 0.7446f, 2),
+          0.954f, 0.607f },
         // Another transformer row: new sections from rest, crossing over from the old.
         { "line to mic", nv73Setting (0, 5, 8, false, true, true, false, 0.53f, 0.73f),
           nv73Setting (1, 5, 8, true, true, true, false, 0.53f, 0.73f), 0.51f, 0.51f },
