@@ -10,8 +10,7 @@
 #include "processor/RackStage.h"
 
 #include "dsp/rack/ModuleKinds.h"
-#include "parameters/LayoutHost.h"
-#include "parameters/ParameterLayout.h"
+#include "tests/processor/RackStageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,32 +25,10 @@ namespace
     constexpr int block = 512;
     constexpr int delayingBay = 0, changingBay = 1;
 
-    class RackOldSoundKind : public ::testing::Test
+    class RackOldSoundKind : public RackStageFixture
     {
     protected:
-        layoutTest::LayoutHost& host = layoutTest::LayoutHost::forEdition (1);
-        std::unique_ptr<RackStage> stage = std::make_unique<RackStage>();
         juce::Random random { 465 };
-
-        void SetUp() override
-        {
-            for (int bay = 0; bay < RackStage::numBays; ++bay)
-                for (int i = 0; i < bayParamSuffixCount; ++i)
-                    if (auto* p = host.byId (bayParamId (bay, bayParamSuffixes[i])))
-                        p->setValueNotifyingHost (p->getDefaultValue());
-            set ("bypass", 0.0f);
-            set ("rack_zero", 0.0f);
-            stage->bind (host.state);
-        }
-
-        void set (const juce::String& id, float plain)
-        {
-            auto* p = host.byId (id);
-            ASSERT_NE (p, nullptr) << id;
-            p->setValueNotifyingHost (p->convertTo0to1 (plain));
-        }
-
-        void setBay (int bay, const char* suffix, float plain) { set (bayParamId (bay, suffix), plain); }
 
         /** The Multiband at its loudest static gain: input, bands and output all raised,
             the bands' dynamics off. */

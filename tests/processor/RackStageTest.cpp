@@ -1,8 +1,7 @@
 #include "processor/RackStage.h"
 
 #include "dsp/rack/ModuleKinds.h"
-#include "parameters/LayoutHost.h"
-#include "parameters/ParameterLayout.h"
+#include "tests/processor/RackStageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,34 +16,9 @@ namespace
     constexpr double fs = 48000.0;
     constexpr int fadeSamples = 960;   // 20 ms at 48 kHz
 
-    /** A parameter tree with the full layout and a rack pass bound to it. */
-    class RackStageTest : public ::testing::Test
+    class RackStageTest : public RackStageFixture
     {
     protected:
-        layoutTest::LayoutHost& host = layoutTest::LayoutHost::forEdition (1);
-        std::unique_ptr<RackStage> stage = std::make_unique<RackStage>();
-
-        void SetUp() override
-        {
-            // Every bay and the two global switches back to their defaults.
-            for (int bay = 0; bay < 8; ++bay)
-                for (int i = 0; i < bayParamSuffixCount; ++i)
-                    if (auto* p = host.byId (bayParamId (bay, bayParamSuffixes[i])))
-                        p->setValueNotifyingHost (p->getDefaultValue());
-            set ("bypass", 0.0f);
-            set ("rack_zero", 0.0f);
-            stage->bind (host.state);
-        }
-
-        void set (const juce::String& id, float plain)
-        {
-            auto* p = host.byId (id);
-            ASSERT_NE (p, nullptr) << id;
-            p->setValueNotifyingHost (p->convertTo0to1 (plain));
-        }
-
-        void setBay (int bay, const char* suffix, float plain) { set (bayParamId (bay, suffix), plain); }
-
         /** A plain VCA stage that only applies its makeup gain to quiet signals. */
         void gainBay (int bay, float makeupDb)
         {
