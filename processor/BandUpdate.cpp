@@ -1,11 +1,12 @@
-#include "processor/BandStageShared.h"
-#include "processor/BandServices.h"
-#include "processor/ModulationServices.h"
-#include "processor/PhaseModeServices.h"
-#include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/Biquad.h"
+#include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/CreativeRuntime.h"
+#include "processor/BandServices.h"
+#include "processor/BandStageShared.h"
+#include "processor/InputBound.h"
+#include "processor/ModulationServices.h"
+#include "processor/PhaseModeServices.h"
 
 #include <cstddef>
 #include <cstring>
@@ -27,6 +28,17 @@ namespace
             if (! (cascade.sections[(size_t) i] == BiquadCoeffs {}))
                 return false;
         return true;
+    }
+
+    /** The loudest a designed cascade plays any input, in dB over it: its largest gain
+        over the audible band, sixth-octave steps and its own frequency. */
+    double cascadePeakDb (const BiquadCascade& cascade, double ownFrequency, double sampleRate) noexcept
+    {
+        const double top = std::min (20000.0, 0.49 * sampleRate);
+        double peakDb = cascadeMagnitudeDbAt (cascade, juce::jlimit (20.0, top, ownFrequency), sampleRate);
+        for (double f = 20.0; f <= top; f *= 1.122462048309373)
+            peakDb = std::max (peakDb, cascadeMagnitudeDbAt (cascade, f, sampleRate));
+        return std::isfinite (peakDb) ? peakDb : 0.0;
     }
 
     /** Every state finite and within what an accepted input can build. */
@@ -532,10 +544,23 @@ namespace
             // whether a new structure (model, slope, repeats) or new settings of the same
             // one started it: either starts its sections from rest. Given only a shape's
             // warm-up, a comb of a new slope came in ringing.
+            // That start rings at most at the level of the input: it has to fall under the
+            // old design, which plays it meanwhile, and no further. An old design that plays
+            // some of its input at or above its level (a boost, a resonant peak) hides no more
+            // of it by being held longer; held for the warm-up (up to half a second) it kept
+            // the superseded sound, some 20 to 30 dB over the new model's, under the later
+            // settings of the other stages. Its level is known when its cascade shows all of
+            // it: no creative runtime, no spectral bells; else it is taken to cut by 40 dB.
             if (fadeStarted && warmsUp && statefulCreative && ! oldPassesInput)
             {
-                const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds,
-                                                     4.6 * creativeRingSeconds (r.creative->current));
+                constexpr double fullRingDownDb = 40.0;
+                const bool oldLevelKnown = ! isStatefulCreativeModel (r.creative->old.model) && r.dynamics.spectral.oldParts == 0;
+                const double oldPeakDb
+                    = oldLevelKnown ? cascadePeakDb (r.bandOldCascade, r.designedFreq, view.sampleRate) : -fullRingDownDb;
+                const double ringDownDb = juce::jlimit (0.0, fullRingDownDb, -oldPeakDb);
+                // A pole ringing for t seconds (falling by e) falls by 20 log10 e dB in t.
+                const double ringDownSeconds = ringDownDb / 20.0 * std::log (10.0) * creativeRingSeconds (r.creative->current);
+                const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds, ringDownSeconds);
                 r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
             }
             // A band heard again after silence hands over from its input (above), and its
