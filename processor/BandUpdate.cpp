@@ -8,6 +8,7 @@
 #include "processor/ModulationServices.h"
 #include "processor/PhaseModeServices.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -30,15 +31,19 @@ namespace
         return true;
     }
 
-    /** The loudest a designed cascade plays any input, in dB over it: its largest gain
-        over the audible band, sixth-octave steps and its own frequency. */
-    double cascadePeakDb (const BiquadCascade& cascade, double ownFrequency, double sampleRate) noexcept
+    /** The level a designed cascade passes of its input within an octave either side of
+        a frequency, in dB over it: its power gain's mean over sixth-octave steps. */
+    double cascadeLevelDbAround (const BiquadCascade& cascade, double centre, double sampleRate) noexcept
     {
+        constexpr int stepsEachSide = 6;
         const double top = std::min (20000.0, 0.49 * sampleRate);
-        double peakDb = cascadeMagnitudeDbAt (cascade, juce::jlimit (20.0, top, ownFrequency), sampleRate);
-        for (double f = 20.0; f <= top; f *= 1.122462048309373)
-            peakDb = std::max (peakDb, cascadeMagnitudeDbAt (cascade, f, sampleRate));
-        return std::isfinite (peakDb) ? peakDb : 0.0;
+        double power = 0.0;
+        for (int step = -stepsEachSide; step <= stepsEachSide; ++step)
+        {
+            const double f = juce::jlimit (20.0, top, centre * std::exp2 (step / (double) stepsEachSide));
+            power += std::pow (10.0, cascadeMagnitudeDbAt (cascade, f, sampleRate) / 10.0);
+        }
+        return 10.0 * std::log10 (power / (2 * stepsEachSide + 1));
     }
 
     /** Every state finite and within what an accepted input can build. */
@@ -544,21 +549,24 @@ namespace
             // whether a new structure (model, slope, repeats) or new settings of the same
             // one started it: either starts its sections from rest. Given only a shape's
             // warm-up, a comb of a new slope came in ringing.
-            // That start rings at most at the level of the input: it has to fall under the
-            // old design, which plays it meanwhile, and no further. An old design that plays
-            // some of its input at or above its level (a boost, a resonant peak) hides no more
-            // of it by being held longer; held for the warm-up (up to half a second) it kept
-            // the superseded sound, some 20 to 30 dB over the new model's, under the later
-            // settings of the other stages. Its level is known when its cascade shows all of
-            // it: no creative runtime, no spectral bells; else it is taken to cut by 40 dB.
+            // That start rings at its own frequencies, at most at the level the input has
+            // there: it has to fall under the old design, which plays that input meanwhile,
+            // and no further. An old design that passes the octaves around the new model's
+            // frequency at their level or above (a boost or resonant peak there, nothing cut
+            // but a narrow dip) hides no more of it by being held longer; held for the
+            // warm-up (up to half a second) it kept the superseded sound, some 20 to 30 dB
+            // over the new model's, under the later settings of the other stages. Its level
+            // is known when its cascade shows all of it (no creative runtime, no spectral
+            // bells); else it is taken to cut by the full 40 dB.
             if (fadeStarted && warmsUp && statefulCreative && ! oldPassesInput)
             {
                 constexpr double fullRingDownDb = 40.0;
                 const bool oldLevelKnown = ! isStatefulCreativeModel (r.creative->old.model) && r.dynamics.spectral.oldParts == 0;
-                const double oldPeakDb
-                    = oldLevelKnown ? cascadePeakDb (r.bandOldCascade, r.designedFreq, view.sampleRate) : -fullRingDownDb;
-                const double ringDownDb = juce::jlimit (0.0, fullRingDownDb, -oldPeakDb);
-                // A pole ringing for t seconds (falling by e) falls by 20 log10 e dB in t.
+                const double oldLevelDb
+                    = oldLevelKnown ? cascadeLevelDbAround (r.bandOldCascade, fEff, view.sampleRate) : -fullRingDownDb;
+                const double ringDownDb
+                    = std::isfinite (oldLevelDb) ? juce::jlimit (0.0, fullRingDownDb, -oldLevelDb) : fullRingDownDb;
+                // A pole falling by e in t seconds falls by 20 log10 e dB in t.
                 const double ringDownSeconds = ringDownDb / 20.0 * std::log (10.0) * creativeRingSeconds (r.creative->current);
                 const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds, ringDownSeconds);
                 r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
