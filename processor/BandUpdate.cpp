@@ -561,7 +561,11 @@ namespace
             if (fadeStarted && warmsUp && statefulCreative && ! oldPassesInput)
             {
                 constexpr double fullRingDownDb = 40.0;
-                const bool oldLevelKnown = ! isStatefulCreativeModel (r.creative->old.model) && r.dynamics.spectral.oldParts == 0;
+                // At rest (a switch's silence) the filtering ends a restart kept unheard past a
+                // shape's warm-up at once, the new model alone from rest: a shorter hold there
+                // would turn that into a shape's hand-over, so it keeps the full one.
+                const bool oldLevelKnown = ! stage.statesAtRest && ! isStatefulCreativeModel (r.creative->old.model)
+                                           && r.dynamics.spectral.oldParts == 0;
                 const double oldLevelDb
                     = oldLevelKnown ? cascadeLevelDbAround (r.bandOldCascade, fEff, view.sampleRate) : -fullRingDownDb;
                 const double ringDownDb
