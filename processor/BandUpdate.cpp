@@ -1,12 +1,14 @@
-#include "processor/BandStageShared.h"
-#include "processor/BandServices.h"
-#include "processor/ModulationServices.h"
-#include "processor/PhaseModeServices.h"
-#include "processor/InputBound.h"
 #include "dsp/eq/BandFilterDesign.h"
 #include "dsp/eq/Biquad.h"
+#include "dsp/eq/CascadeResponse.h"
 #include "dsp/eq/CreativeRuntime.h"
+#include "processor/BandServices.h"
+#include "processor/BandStageShared.h"
+#include "processor/InputBound.h"
+#include "processor/ModulationServices.h"
+#include "processor/PhaseModeServices.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -27,6 +29,21 @@ namespace
             if (! (cascade.sections[(size_t) i] == BiquadCoeffs {}))
                 return false;
         return true;
+    }
+
+    /** The level a designed cascade passes of its input within an octave either side of
+        a frequency, in dB over it: its power gain's mean over sixth-octave steps. */
+    double cascadeLevelDbAround (const BiquadCascade& cascade, double centre, double sampleRate) noexcept
+    {
+        constexpr int stepsEachSide = 6;
+        const double top = std::min (20000.0, 0.49 * sampleRate);
+        double power = 0.0;
+        for (int step = -stepsEachSide; step <= stepsEachSide; ++step)
+        {
+            const double f = juce::jlimit (20.0, top, centre * std::exp2 (step / (double) stepsEachSide));
+            power += std::pow (10.0, cascadeMagnitudeDbAt (cascade, f, sampleRate) / 10.0);
+        }
+        return 10.0 * std::log10 (power / (2 * stepsEachSide + 1));
     }
 
     /** Every state finite and within what an accepted input can build. */
@@ -532,10 +549,30 @@ namespace
             // whether a new structure (model, slope, repeats) or new settings of the same
             // one started it: either starts its sections from rest. Given only a shape's
             // warm-up, a comb of a new slope came in ringing.
+            // That start rings at its own frequencies, at most at the level the input has
+            // there: it has to fall under the old design, which plays that input meanwhile,
+            // and no further. An old design that passes the octaves around the new model's
+            // frequency at their level or above (a boost or resonant peak there, nothing cut
+            // but a narrow dip) hides no more of it by being held longer; held for the
+            // warm-up (up to half a second) it kept the superseded sound, some 20 to 30 dB
+            // over the new model's, under the later settings of the other stages. Its level
+            // is known when its cascade shows all of it (no creative runtime, no spectral
+            // bells); else it is taken to cut by the full 40 dB.
             if (fadeStarted && warmsUp && statefulCreative && ! oldPassesInput)
             {
-                const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds,
-                                                     4.6 * creativeRingSeconds (r.creative->current));
+                constexpr double fullRingDownDb = 40.0;
+                // At rest (a switch's silence) the filtering ends a restart kept unheard past a
+                // shape's warm-up at once, the new model alone from rest: a shorter hold there
+                // would turn that into a shape's hand-over, so it keeps the full one.
+                const bool oldLevelKnown = ! stage.statesAtRest && ! isStatefulCreativeModel (r.creative->old.model)
+                                           && r.dynamics.spectral.oldParts == 0;
+                const double oldLevelDb
+                    = oldLevelKnown ? cascadeLevelDbAround (r.bandOldCascade, fEff, view.sampleRate) : -fullRingDownDb;
+                const double ringDownDb
+                    = std::isfinite (oldLevelDb) ? juce::jlimit (0.0, fullRingDownDb, -oldLevelDb) : fullRingDownDb;
+                // A pole falling by e in t seconds falls by 20 log10 e dB in t.
+                const double ringDownSeconds = ringDownDb / 20.0 * std::log (10.0) * creativeRingSeconds (r.creative->current);
+                const double unheard = juce::jlimit (structuralFadeSeconds, longestCreativeWarmUpSeconds, ringDownSeconds);
                 r.bandXfadePos = (float) (-unheard / structuralFadeSeconds);
             }
             // A band heard again after silence hands over from its input (above), and its

@@ -923,3 +923,65 @@ TEST (CreativeBand, AModelExchangedUnderLoudNoisePlaysNoDesignAboveTheModelsHeld
         EXPECT_LT (loudest, bound) << "held " << levelFrom << " before, " << levelTo << " after";
     }
 }
+
+// A band's Peak Resonant boost (+19.5 dB, 43.6 Hz, Q 0.4) passes loud noise at about its
+// level; the resonant band-pass phaser it is exchanged for, of thirteen branches whose
+// slowest pole falls by e in some 1.3 s, plays it some 18 dB lower, narrowed or not. The
+// new model's start rings at most at the input's level, which the boost plays anyway: the
+// band hands over as a shape does (50 ms alone, 50 ms of crossfade) and plays its new
+// model's level after it. Held for the model's warm-up, the boost stood half a second
+// over the settings that asked for the phaser.
+TEST (CreativeBand, ABoostExchangedForAQuieterResonantModelIsNotHeldForItsWarmUp)
+{
+    struct Row
+    {
+        const char* name;
+        int qLateBlocks;   // the Q move this many blocks after the model's, or none
+    };
+    const Row rows[] { { "ModelAlone", -1 }, { "ModelThenANarrowerQ", 3 } };
+    constexpr float freq = 43.6f, gain = 19.5f, qFrom = 0.404f, qTo = 1.799f;
+    auto configure = [] (TAVIAudioProcessor& p, int model, float q)
+    {
+        addCreativeBand (p, 0, model, freq, gain, q);
+        for (const auto& [suffix, value] : { std::pair { "adv_slope", 126.6f },
+                                             { "adv_width", 23.1f },
+                                             { "adv_qup", 46.2f },
+                                             { "adv_qdown", 22.8f },
+                                             { "adv_space", 0.09f },
+                                             { "adv_rep", 13.0f },
+                                             { "adv_fb", -88.5f },
+                                             { "adv_mix", 77.2f },
+                                             { "adv_drive", 64.6f } })
+            setBand (p, 0, suffix, value);
+    };
+    auto heldLevel = [&configure] (int model, float q)
+    {
+        auto held = makeProcessor (fs, 512);
+        configure (*held, model, q);
+        return loudestFrom (noiseBlockPeaks (*held, 200, 7), 100);
+    };
+    const float levelBoost = heldLevel (CreativeModel::peakResonant, qFrom);
+    const float levelPhaser = std::max (heldLevel (CreativeModel::phaserBandPassResonant, qFrom),
+                                        heldLevel (CreativeModel::phaserBandPassResonant, qTo));
+    // The two designs lie far apart, or the test would not tell the old one's hold.
+    ASSERT_GT (levelBoost, 5.0f * levelPhaser);
+
+    // 50 ms alone, 50 ms of crossfade and some slack: 12 blocks.
+    constexpr size_t handOverBlocks = 12;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        auto p = makeProcessor (fs, 512);
+        configure (*p, CreativeModel::peakResonant, qFrom);
+        noiseBlockPeaks (*p, 150, 7);
+        setBand (*p, 0, "adv", (float) CreativeModel::phaserBandPassResonant);
+        auto changed = noiseBlockPeaks (*p, std::max (0, r.qLateBlocks), 8);
+        if (r.qLateBlocks >= 0)
+            setBand (*p, 0, "q", qTo);
+        const auto rest = noiseBlockPeaks (*p, 80, 9);
+        changed.insert (changed.end(), rest.begin(), rest.end());
+        EXPECT_LT (loudestFrom (changed, 0), 2.0f * levelBoost);
+        EXPECT_LT (loudestFrom (changed, handOverBlocks), 2.0f * levelPhaser)
+            << "held " << levelBoost << " before, " << levelPhaser << " after";
+    }
+}
