@@ -106,13 +106,16 @@ void ChunkRoad::decodeLinks() noexcept
     is the silence the engines it started again deliver, nor their fade-in of the program
     (which a linear-phase kernel's lead lets in somewhat before its latency): through them
     the detectors let none of their reduction go and take deeper reduction at once, and
-    from the program's first sample at its level they follow again. */
+    from the program's first sample at its level they follow again. A bay that took another
+    kind or other settings in the switch holds no reduction that fits the program the
+    switch's fade-in brings back: it rises through that fade-in (the rack is told where
+    the silence ends). */
 void ChunkRoad::rackStage() noexcept
 {
     // After the switch, until the program comes out of the restarted engines at its level.
     const int held = switchSamplesInChunk();
     p.rack.process (ch, numCh, n, p.soloBay.load (std::memory_order_relaxed), road.reconfigState == ReconfigState::fadingOut,
-                    held, juce::jmax (held, juce::jmin (n, road.switchRefillLeft)));
+                    held, juce::jmax (held, juce::jmin (n, road.switchRefillLeft)), switchSilentSamplesInChunk (held));
     road.switchRefillLeft = juce::jmax (0, road.switchRefillLeft - n);
 }
 
@@ -132,6 +135,20 @@ int ChunkRoad::switchSamplesInChunk() const noexcept
                     held = i;
     }
     return held;
+}
+
+int ChunkRoad::switchSilentSamplesInChunk (int held) const noexcept
+{
+    // The fade-out and the silence, up to the fade-in's first sample: the whole of the held
+    // samples while the switch has not reached its fade-in, or where the road kept no gains
+    // to tell.
+    if (held <= 0 || road.reconfigState == ReconfigState::fadingOut || road.reconfigState == ReconfigState::silentHold
+        || ! road.switchFaded || (int) road.switchGains.size() < held)
+        return held;
+    for (int i = held; i > 0; --i)
+        if (road.switchGains[(size_t) (i - 1)] <= 0.0f)
+            return i;
+    return 0;
 }
 
 /** Whatever an engine did, the host and the meters never receive a non-finite sample. */

@@ -67,6 +67,9 @@ private:
     int splitRefill() const noexcept;
     /** The samples at the chunk's start that the switch's fades and silence take. */
     int switchSamplesInChunk() const noexcept;
+    /** Of those `held` samples, the ones before the switch's fade-in (its fade-out and its
+        silence). */
+    int switchSilentSamplesInChunk (int held) const noexcept;
     void dryPath() noexcept;
     void convolution() noexcept;
     void tonalTransientSplit() noexcept;

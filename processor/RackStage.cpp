@@ -152,6 +152,7 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         bayPrepared[b] = true;
         oldSoundAhead[b] = 0;
         riseCarry[b] = 0;
+        memoryStale[b] = false;
         waitsForSilence[b] = false;
         kindArriving[b] = false;
         changeWaits[b] = false;
@@ -230,34 +231,41 @@ void RackStage::resetBayForNewKind (int bay) noexcept
 }
 
 void RackStage::process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings, int heldSamples,
-                         int risingEnd) noexcept
+                         int risingEnd, int silentSamples) noexcept
 {
     if (rampBuffer.empty() || channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
 
     // A host may send a block longer than it announced: run it in pieces the ramp buffer
     // can hold rather than letting the bays fall silent for that block. The held samples
-    // and each bay's rising samples end a piece, so that the detectors change with the
-    // sample.
+    // (the switch's silence and its fade-in apart) and each bay's rising samples end a
+    // piece, so that the detectors change with the sample.
     const int count = std::min (numChannels, 2);
     const int pieceLength = (int) rampBuffer.size();
     const int heldEnd = std::clamp (heldSamples, 0, numSamples);
+    const int silentEnd = silentSamples < 0 ? heldEnd : std::clamp (silentSamples, 0, heldEnd);
     const int riseEnd = std::clamp (risingEnd, heldEnd, numSamples);
+    if (heldEnd == 0)
+        memoryStale.fill (false);
 
     // The program reaches a bay later than the rack's input by the delays of the bays
     // before it: its detector rises until the program arrives at its own input at its
-    // level, into the next blocks if need be.
-    std::array<int, numBays> bayRiseEnds {};
+    // level, into the next blocks if need be. A bay whose held memory does not fit rises
+    // until the switch's fade-in has reached it.
+    std::array<int, numBays> bayRiseEnds {}, bayAhead {};
     {
         const bool zeroDelay = rackZeroOn();
         int ahead = 0;
         for (int bay = 0; bay < numBays; ++bay)
         {
             const auto b = (size_t) bay;
-            const int end = riseEnd > heldEnd ? std::max (riseEnd + ahead, riseCarry[b]) : riseCarry[b];
+            bayAhead[b] = ahead;
+            int end = riseEnd > heldEnd ? std::max (riseEnd + ahead, riseCarry[b]) : riseCarry[b];
+            if (memoryStale[b] && heldEnd > silentEnd)
+                end = std::max (end, heldEnd + ahead);
             riseCarry[b] = std::max (0, end - numSamples);
             bayRiseEnds[b] = std::clamp (end, heldEnd, numSamples);
-            if (riseEnd > heldEnd && bayPrepared[b])
+            if (bayPrepared[b])
                 ahead += bayDelaySamples (bay, zeroDelay);
         }
     }
@@ -265,13 +273,26 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
     for (int start = 0; start < numSamples;)
     {
         int boundary = numSamples;
-        if (start < heldEnd)
+        if (start < silentEnd)
+            boundary = silentEnd;
+        else if (start < heldEnd)
             boundary = heldEnd;
         else
             for (const int end : bayRiseEnds)
                 if (end > start)
                     boundary = std::min (boundary, end);
+        const auto staleBefore = memoryStale;
+        takingInSwitch = start < heldEnd;
         takeSettings (keepSettings);
+        takingInSwitch = false;
+        // A bay that takes new settings in the switch's fade-in rises from here.
+        for (size_t b = 0; b < (size_t) numBays; ++b)
+            if (memoryStale[b] && ! staleBefore[b] && start >= silentEnd && start < heldEnd)
+            {
+                const int end = heldEnd + bayAhead[b];
+                riseCarry[b] = std::max (riseCarry[b], end - numSamples);
+                bayRiseEnds[b] = std::max (bayRiseEnds[b], std::clamp (end, heldEnd, numSamples));
+            }
         // A bay whose change waited with a kind change takes it at its sample.
         for (const int wait : settingsWaitAhead)
             if (wait > 0)
@@ -291,7 +312,7 @@ void RackStage::process (float* const* channels, int numChannels, int numSamples
         const int end = std::min ({ start + pieceLength, numSamples, boundary });
         std::array<bool, numBays> rising {};
         for (size_t b = 0; b < rising.size(); ++b)
-            rising[b] = start >= heldEnd && start < bayRiseEnds[b];
+            rising[b] = start >= heldEnd ? start < bayRiseEnds[b] : start >= silentEnd && memoryStale[b];
         float* piece[2] { channels[0] + start, channels[count - 1] + start };
         processPiece (piece, count, end - start, soloBay, keepSettings, start < heldEnd, rising);
         start = end;
@@ -524,6 +545,8 @@ void RackStage::takeSettings (bool keepSettings) noexcept
         }
         if (! arrives[b] && settingsWaitAhead[b] > 0)
             continue;
+        if (takingInSwitch && (r.kind != h.kind || r.on != h.on || ! sameOwnValues (r, h)))
+            memoryStale[b] = true;
         h.kind = r.kind;
         h.on = r.on;
         copyOwnValues (r, h);
@@ -696,8 +719,10 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
                              : knownPeak >= 0.0f ? knownPeak
                                                  : rackBlockPeak (channels, numChannels, numSamples);
         const float* outputGains = nullptr;
-        holdSlotDetectors (rackSlots[b], holdDetectors, detectorsRise[b]);
-        bayUnits[b].detectorHeld = holdDetectors;
+        // A bay that rises in the switch's fade-in does not stand still there.
+        const bool detectorHeld = holdDetectors && ! detectorsRise[b];
+        holdSlotDetectors (rackSlots[b], detectorHeld, detectorsRise[b]);
+        bayUnits[b].detectorHeld = detectorHeld;
         bayUnits[b].detectorRising = detectorsRise[b];
         const bool engineSounds = runBay (bay, channels, numChannels, numSamples, target, outputGains);
         handOver (bay, channels, numChannels, numSamples, engineSounds, outputGains);

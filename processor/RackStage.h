@@ -88,9 +88,13 @@ struct RackStage
         them. Up to risingEnd (the engines it started again delivering silence, then fading
         the program in), and at each bay later by the delays of the bays before it, they
         take deeper reduction at once and let none go; from the sample after they follow
-        again. Does nothing before the first prepare. */
+        again. The held samples from silentSamples on are the switch's fade-in (all of them
+        are its fade-out or silence when it is negative): a bay that took another kind or
+        other settings while its detectors held has no reduction that fits the returning
+        program, and rises through the fade-in instead (memoryStale). Does nothing before
+        the first prepare. */
     void process (float* const* channels, int numChannels, int numSamples, int soloBay, bool keepSettings = false,
-                  int heldSamples = 0, int risingEnd = 0) noexcept;
+                  int heldSamples = 0, int risingEnd = 0, int silentSamples = -1) noexcept;
 
     /** The latency the bays add at the prepared rate: every bay counts, prepared or not and
         whatever its IN switch; with "Rack Zero Delay" on the latency kinds add nothing. */
@@ -156,6 +160,15 @@ struct RackStage
         switch: the program leaves the restarted engines at its level at the rack's input,
         and reaches a bay only after the delays of the bays before it. */
     std::array<int, numBays> riseCarry {};
+    /** The bay took another kind, IN switch or settings while its detectors held through a
+        phase-mode switch: what they hold is of another kind's or law's program (or of
+        none: a kind starts from rest), and held through the switch's fade-in it would let
+        the program back in under it, at the new settings' full makeup. Such a bay's
+        detectors rise from the fade-in's first sample until the fade-in has reached its
+        input. Cleared by a block with no switch in it. */
+    std::array<bool, numBays> memoryStale {};
+    /** Set while takeSettings runs for a piece of a phase-mode switch's held samples. */
+    bool takingInSwitch = false;
     /** A bay that had to take a new kind while the old road's sound still reaches it (its
         engines were exchanged before it could play its old kind out: in a phase-mode
         switch's fade-out, or after it while that sound is on its way through the delays of

@@ -546,3 +546,51 @@ TEST (PhaseSwitch, ACompressorBehindADelayingBayRisesUntilTheProgramReachesIt)
         EXPECT_LE (overDb, 1.5) << "after " << after << ", during " << during;
     }
 }
+
+// A bay that takes a dynamics kind in the switch's silence has nothing to hold: its
+// detector starts from rest. Where the new engines deliver the program at once (a switch
+// into zero latency), the program comes back in the switch's own fade-in, and a detector
+// standing still through that fade-in let it in at the new kind's full output gain: the
+// FC-670 below played the +24 dB bell at 20.0 against its steady 1.72 (+21 dB), the
+// compressor at 10.0 against 0.63 (+24 dB), both over the bay-less level before the switch
+// too (1.97). Such a bay takes deeper reduction at once from the fade-in's first sample
+// instead (within 1 dB of the steady level).
+TEST (PhaseSwitch, AKindTakenInTheSwitchsSilenceMeetsTheReturningProgramAtItsReduction)
+{
+    struct Arrival
+    {
+        const char* name;
+        int kind;
+        std::vector<Setting> settings;
+    };
+    const Arrival arrivals[] {
+        { "FC-670", ModuleKind::fc670, { { "k_in", 1.0f }, { "k_thr", 1.0f }, { "k_tc", 5.0f }, { "k_out", 10.0f } } },
+        { "compressor",
+          ModuleKind::compressor,
+          { { "c_thr", -40.0f }, { "c_ratio", 8.0f }, { "c_att", 120.0f }, { "c_knee", 0.0f }, { "c_makeup", 20.0f } } },
+    };
+    for (const Arrival& a : arrivals)
+    {
+        SCOPED_TRACE (a.name);
+        auto p = makeProcessor (fs, block);
+        set (*p, "phase_mode", (float) PhaseMode::natural);
+        addBand (*p, 0, BandShape::bell, 1000.0f, 24.0f, 0.3f);
+        ASSERT_GE (engage (*p, block), 0);
+
+        int seed = 90;
+        for (int b = 0; b < 48; ++b)
+            playNoiseBlock (*p, seed);
+        set (*p, bayParamId (bay, "type"), (float) a.kind);
+        for (const Setting& s : a.settings)
+            set (*p, bayParamId (bay, s.suffix), s.value);
+        set (*p, "phase_mode", (float) PhaseMode::zeroLatency);
+        // The first block is the fade-out, at the settings before.
+        const auto [before, during, after] = playThroughTheSwitch (*p, seed, 1, 48);
+        juce::ignoreUnused (before);
+        EXPECT_TRUE (phaseModesSettled (*p));
+        ASSERT_GT (after, 0.01f);
+        EXPECT_GE (bayReductionDb (*p, a.kind), 6.0f);
+        const double overDb = db (during / after);
+        EXPECT_LE (overDb, 1.5) << "after " << after << ", during " << during;
+    }
+}
