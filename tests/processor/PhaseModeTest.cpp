@@ -1232,6 +1232,60 @@ TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLaten
     EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
 }
 
+// While the switch's silence waits for the late kernel, the old kernel plays the restarted
+// input, sooner than the new latency. A band that runs after the engine must not hear it:
+// a resonant one would take it into its memory and ring with it once the output opens,
+// before the program has come back through the new kernel.
+TEST (LinearPhase, ABandAfterTheEngineRingsWithNothingOfTheOldKernelOutOfTheSilence)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int ticklessBlocks = 20;   // well past the old kernel's latency
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) PhaseMode::linear);
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
+    addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f }, { 0, 2000.0f, 12.0f, 40.0f } });
+    setBand (*p, 1, "bphase", 1.0f);   // zero latency: the resonant band runs after the engine
+    ASSERT_GE (engage (*p, block), 0);
+
+    int seed = 110;
+    auto playBlock = [&] (bool tick)
+    {
+        if (tick)
+            settleTimer (*p);
+        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
+    };
+    float playing = 0.0f;
+    for (int b = 0; b < 48; ++b)
+        playing = std::max (playing, playBlock (true));
+
+    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+    const int newLatency = linearPhaseDelay (*p, linearPhaseLength (3, fs), 1);
+    int restartBlock = -1, openBlock = -1;
+    std::vector<float> out;
+    for (int b = 0; b < ticklessBlocks + 64; ++b)
+    {
+        out.push_back (playBlock (b >= ticklessBlocks));
+        const auto state = ProcessorTestHook::road (*p).reconfigState;
+        if (restartBlock < 0 && state == ReconfigState::silentHold)
+            restartBlock = b;
+        if (restartBlock >= 0 && openBlock < 0 && state != ReconfigState::silentHold)
+            openBlock = b;
+    }
+    ASSERT_GE (restartBlock, 0) << "the switch never began";
+    ASSERT_GT (openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
+    ASSERT_EQ (p->getLatencySamples(), newLatency);
+
+    const int quietUntil = restartBlock + newLatency / block - 2;
+    ASSERT_GT (quietUntil, openBlock + 4);
+    float beforeLatency = 0.0f;
+    for (int b = restartBlock; b < quietUntil; ++b)
+        beforeLatency = std::max (beforeLatency, out[(size_t) b]);
+    EXPECT_LT (beforeLatency, 1.0e-4f * playing) << db (beforeLatency / playing) << " dB against the playing level";
+    EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
+}
+
 // The switch's silence waits only for kernels of the old configuration to fade out: new
 // kernels that follow each other, as a band is automated through the silence, play the
 // same restarted input and must not hold the program back.
