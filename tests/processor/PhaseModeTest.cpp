@@ -1328,3 +1328,64 @@ TEST (LinearPhase, ABandAutomatedThroughAResolutionChangeDoesNotHoldTheProgramBa
     EXPECT_LT (lastSilentHold, 16) << "the switch's silence lasted as long as the automation";
     EXPECT_GT (returned, 0.3f * playing);
 }
+
+// The automatic gain hears what the switch does to the signal, not the curve: while the
+// switch's silence waits for a late kernel, the dry path has the program back after the
+// new latency and the processed signal is silent. Measured, that silence opens the
+// short-term ceiling and weighs in the slow means as a curve that hides everything, and
+// the returning program plays louder than the same settings did before the switch.
+TEST (LinearPhase, TheAutomaticGainLearnsNothingFromTheSwitchsSilence)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int ticklessBlocks = 120;   // the late kernel: some 1.3 s of silence
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) PhaseMode::linear);
+    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+    set (*p, "auto_gain", 1.0f);
+    addBands (*p, { { 0, 1000.0f, 6.0f, 0.7f } });
+    ASSERT_GE (engage (*p, block), 0);
+
+    int seed = 150;
+    auto playBlock = [&] (bool tick)
+    {
+        if (tick)
+            settleTimer (*p);
+        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+        double e = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                e += (double) y[(size_t) c][(size_t) i] * y[(size_t) c][(size_t) i];
+        return std::sqrt (e / (2.0 * block));
+    };
+    // The gain settles on the settings held (the slow means' 1.5 s and more).
+    double playing = 0.0;
+    for (int b = 0; b < 400; ++b)
+    {
+        const double level = playBlock (true);
+        if (b >= 350)
+            playing = std::max (playing, level);
+    }
+
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps, the kernel held back
+    int openBlock = -1;
+    std::vector<double> out;
+    for (int b = 0; b < ticklessBlocks + 400; ++b)
+    {
+        out.push_back (playBlock (b >= ticklessBlocks));
+        if (openBlock < 0 && b > ticklessBlocks && ProcessorTestHook::road (*p).reconfigState == ReconfigState::idle)
+            openBlock = b;
+    }
+    ASSERT_GT (openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
+
+    // From the first block after the fade-in on, the program plays at the level the same
+    // settings held before the switch (within 1.5 dB; the trim's own drift is a fraction of that).
+    double loudest = 0.0, quietest = 1.0e9;
+    for (size_t b = (size_t) openBlock + 1; b < out.size(); ++b)
+    {
+        loudest = std::max (loudest, out[b]);
+        quietest = std::min (quietest, out[b]);
+    }
+    EXPECT_LT (db (loudest / playing), 1.5) << "quietest " << db (quietest / playing) << " dB";
+    EXPECT_GT (db (quietest / playing), -1.5) << "loudest " << db (loudest / playing) << " dB";
+}
