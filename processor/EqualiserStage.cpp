@@ -112,10 +112,17 @@ void ChunkRoad::equaliser() noexcept
             trailHeld = false;
         }
 
-        // 6. Automatic gain evaluation.
+        // 6. Automatic gain evaluation. While the phase-mode switch fades the processed
+        // signal out, holds it silent and fades it in again, the gain neither measures nor
+        // moves: what it would hear there is the switch, not the curve (a silent processed
+        // signal against the dry program coming back through the new latency lifted it),
+        // and the returning program played under that gain for as long as the measurement
+        // took to learn it again. It takes up on the returning program where it left off.
         const bool autoGainOn = active[ModuleId::output] && paramOn (p.params.globals.autoGain)
                                 && road.processFade.getTargetValue() != 0.0f;
-        evaluateAutoGain (p, autoGainOn);
+        const bool autoGainHeld = autoGainOn && road.reconfigState != ReconfigState::idle;
+        if (! autoGainHeld)
+            evaluateAutoGain (p, autoGainOn);
 
         // 7. Filtering, or silence of every band state while the equaliser is off.
         float curve[2][subBlockSize];   // the bands' output before the solo filter
@@ -191,7 +198,7 @@ void ChunkRoad::equaliser() noexcept
         }
 
         // 11. Loudness measurement of the automatic gain.
-        if (autoGainOn && ! off)
+        if (autoGainOn && ! autoGainHeld && ! off)
         {
             const float* curveParts[2] { curve[0], curve[1] };
             measureAutoGain (p, part, soloHeard ? curveParts : nullptr, numCh, m);

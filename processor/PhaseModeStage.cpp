@@ -89,10 +89,12 @@ void ChunkRoad::reconfiguration() noexcept
     // the restarted input all along: let out in that crossfade, the program comes through
     // a kernel of settings no longer held, before the new one has anything to play. Let out
     // before the chain is heard, the program plays unwidened, as loud as all the chain
-    // takes from it.
+    // takes from it. The silence lasts at least to this chunk's end: what the engines
+    // deliver in it reaches the bands as silence (convolution), and the fade-in starts on
+    // what they deliver next.
     if (road.reconfigState == ReconfigState::silentHold
         && (! newKernelsInUse() || enginesCrossfadeFromOldKernels() || bandChainAwaited()))
-        road.reconfigHold = juce::jmax (road.reconfigHold, 576 + splitRefill());
+        road.reconfigHold = juce::jmax (road.reconfigHold, juce::jmax (576, n) + splitRefill());
 }
 
 int ChunkRoad::engineRefill() const noexcept
@@ -246,8 +248,20 @@ void ChunkRoad::dryPath() noexcept
 
 void ChunkRoad::convolution() noexcept
 {
+    // Until an engine plays a kernel of the new configuration alone, what it delivers in
+    // the switch's silence is the restarted input through a kernel of settings no longer
+    // held, and sooner than the new kernel's latency lets the program out. The bands after
+    // the engines (and their saturations, the global blocks, the wideners) would take it
+    // into their memories and ring with it once the output opens, before the program has
+    // come back: they hear silence in its place. Told before the engines run, so that a
+    // kernel taken or a crossfade ended within the chunk counts as still on the old one.
+    const bool oldKernelHeard = road.reconfigState == ReconfigState::silentHold && (road.linearActive || road.naturalActive)
+                                && (! newKernelsInUse() || enginesCrossfadeFromOldKernels());
     if (road.naturalActive)
         p.naturalPhaseEngine.process (ch, numCh, n);
     if (road.linearActive)
         p.linearPhaseEngine.process (ch, numCh, n);
+    if (oldKernelHeard)
+        for (int c = 0; c < numCh; ++c)
+            std::fill_n (ch[c], n, 0.0f);
 }

@@ -1232,6 +1232,60 @@ TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLaten
     EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
 }
 
+// While the switch's silence waits for the late kernel, the old kernel plays the restarted
+// input, sooner than the new latency. A band that runs after the engine must not hear it:
+// a resonant one would take it into its memory and ring with it once the output opens,
+// before the program has come back through the new kernel.
+TEST (LinearPhase, ABandAfterTheEngineRingsWithNothingOfTheOldKernelOutOfTheSilence)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int ticklessBlocks = 20;   // well past the old kernel's latency
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) PhaseMode::linear);
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
+    addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f }, { 0, 2000.0f, 12.0f, 40.0f } });
+    setBand (*p, 1, "bphase", 1.0f);   // zero latency: the resonant band runs after the engine
+    ASSERT_GE (engage (*p, block), 0);
+
+    int seed = 110;
+    auto playBlock = [&] (bool tick)
+    {
+        if (tick)
+            settleTimer (*p);
+        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
+    };
+    float playing = 0.0f;
+    for (int b = 0; b < 48; ++b)
+        playing = std::max (playing, playBlock (true));
+
+    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+    const int newLatency = linearPhaseDelay (*p, linearPhaseLength (3, fs), 1);
+    int restartBlock = -1, openBlock = -1;
+    std::vector<float> out;
+    for (int b = 0; b < ticklessBlocks + 64; ++b)
+    {
+        out.push_back (playBlock (b >= ticklessBlocks));
+        const auto state = ProcessorTestHook::road (*p).reconfigState;
+        if (restartBlock < 0 && state == ReconfigState::silentHold)
+            restartBlock = b;
+        if (restartBlock >= 0 && openBlock < 0 && state != ReconfigState::silentHold)
+            openBlock = b;
+    }
+    ASSERT_GE (restartBlock, 0) << "the switch never began";
+    ASSERT_GT (openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
+    ASSERT_EQ (p->getLatencySamples(), newLatency);
+
+    const int quietUntil = restartBlock + newLatency / block - 2;
+    ASSERT_GT (quietUntil, openBlock + 4);
+    float beforeLatency = 0.0f;
+    for (int b = restartBlock; b < quietUntil; ++b)
+        beforeLatency = std::max (beforeLatency, out[(size_t) b]);
+    EXPECT_LT (beforeLatency, 1.0e-4f * playing) << db (beforeLatency / playing) << " dB against the playing level";
+    EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
+}
+
 // The switch's silence waits only for kernels of the old configuration to fade out: new
 // kernels that follow each other, as a band is automated through the silence, play the
 // same restarted input and must not hold the program back.
@@ -1273,4 +1327,65 @@ TEST (LinearPhase, ABandAutomatedThroughAResolutionChangeDoesNotHoldTheProgramBa
     }
     EXPECT_LT (lastSilentHold, 16) << "the switch's silence lasted as long as the automation";
     EXPECT_GT (returned, 0.3f * playing);
+}
+
+// The automatic gain hears what the switch does to the signal, not the curve: while the
+// switch's silence waits for a late kernel, the dry path has the program back after the
+// new latency and the processed signal is silent. Measured, that silence opens the
+// short-term ceiling and weighs in the slow means as a curve that hides everything, and
+// the returning program plays louder than the same settings did before the switch.
+TEST (LinearPhase, TheAutomaticGainLearnsNothingFromTheSwitchsSilence)
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+    constexpr int ticklessBlocks = 120;   // the late kernel: some 1.3 s of silence
+    auto p = makeProcessor (fs, block);
+    set (*p, "phase_mode", (float) PhaseMode::linear);
+    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+    set (*p, "auto_gain", 1.0f);
+    addBands (*p, { { 0, 1000.0f, 6.0f, 0.7f } });
+    ASSERT_GE (engage (*p, block), 0);
+
+    int seed = 150;
+    auto playBlock = [&] (bool tick)
+    {
+        if (tick)
+            settleTimer (*p);
+        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+        double e = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                e += (double) y[(size_t) c][(size_t) i] * y[(size_t) c][(size_t) i];
+        return std::sqrt (e / (2.0 * block));
+    };
+    // The gain settles on the settings held (the slow means' 1.5 s and more).
+    double playing = 0.0;
+    for (int b = 0; b < 400; ++b)
+    {
+        const double level = playBlock (true);
+        if (b >= 350)
+            playing = std::max (playing, level);
+    }
+
+    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps, the kernel held back
+    int openBlock = -1;
+    std::vector<double> out;
+    for (int b = 0; b < ticklessBlocks + 400; ++b)
+    {
+        out.push_back (playBlock (b >= ticklessBlocks));
+        if (openBlock < 0 && b > ticklessBlocks && ProcessorTestHook::road (*p).reconfigState == ReconfigState::idle)
+            openBlock = b;
+    }
+    ASSERT_GT (openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
+
+    // From the first block after the fade-in on, the program plays at the level the same
+    // settings held before the switch (within 1.5 dB; the trim's own drift is a fraction of that).
+    double loudest = 0.0, quietest = 1.0e9;
+    for (size_t b = (size_t) openBlock + 1; b < out.size(); ++b)
+    {
+        loudest = std::max (loudest, out[b]);
+        quietest = std::min (quietest, out[b]);
+    }
+    EXPECT_LT (db (loudest / playing), 1.5) << "quietest " << db (quietest / playing) << " dB";
+    EXPECT_GT (db (quietest / playing), -1.5) << "loudest " << db (loudest / playing) << " dB";
 }
