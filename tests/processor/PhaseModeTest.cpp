@@ -1178,6 +1178,58 @@ TEST (PhaseSwitch, ABandSwitchedOffBeforeASaturationTakesItWithTheEqualisersHand
     }
 }
 
+namespace
+{
+    /** What a linear-phase processor plays, block by block, through a change of resolution
+        from "Low" to "Very high" whose kernel comes late: the timer is held back for the
+        first ticklessBlocks blocks after the change. */
+    struct LateKernelRun
+    {
+        float playing = 0.0f;     // the loudest block before the change
+        std::vector<float> out;   // each block's peak from the change on
+        int restartBlock = -1;    // the first block of the switch's silence
+        int openBlock = -1;       // the first block after it
+        int newLatency = 0;
+    };
+
+    LateKernelRun playLateKernel (TAVIAudioProcessor& p, int block, int seed, int ticklessBlocks)
+    {
+        auto playBlock = [&] (bool tick)
+        {
+            if (tick)
+                settleTimer (p);
+            const auto y = process (p, noise (2, block, ++seed, 0.25f), block);
+            return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
+        };
+        LateKernelRun run;
+        for (int b = 0; b < 48; ++b)
+            run.playing = std::max (run.playing, playBlock (true));
+
+        set (p, "lin_res", 3.0f);   // "Very high": 32768 taps
+        run.newLatency = linearPhaseDelay (p, linearPhaseLength (3, p.getSampleRate()), 1);
+        for (int b = 0; b < ticklessBlocks + 64; ++b)
+        {
+            run.out.push_back (playBlock (b >= ticklessBlocks));
+            const auto state = ProcessorTestHook::road (p).reconfigState;
+            if (run.restartBlock < 0 && state == ReconfigState::silentHold)
+                run.restartBlock = b;
+            if (run.restartBlock >= 0 && run.openBlock < 0 && state != ReconfigState::silentHold)
+                run.openBlock = b;
+        }
+        return run;
+    }
+
+    /** The loudest block from the restart until the new kernel's latency has nearly passed
+        (the bands' short lead lets the program in only at its very end). */
+    float loudestBeforeLatency (const LateKernelRun& run, int block)
+    {
+        float loudest = 0.0f;
+        for (int b = run.restartBlock; b < run.restartBlock + run.newLatency / block - 2; ++b)
+            loudest = std::max (loudest, run.out[(size_t) b]);
+        return loudest;
+    }
+}
+
 // A resolution change restarts the linear-phase engine in the switch's silence, and its
 // old, shorter kernel goes on playing the restarted input until the new one is taken. A
 // kernel that comes late (the timer held back, as under a busy host) is taken with the
@@ -1195,41 +1247,16 @@ TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLaten
     addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f } });
     ASSERT_GE (engage (*p, block), 0);
 
-    int seed = 70;
-    auto playBlock = [&] (bool tick)
-    {
-        if (tick)
-            settleTimer (*p);
-        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
-        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
-    };
-    float playing = 0.0f;
-    for (int b = 0; b < 48; ++b)
-        playing = std::max (playing, playBlock (true));
+    const auto run = playLateKernel (*p, block, 70, ticklessBlocks);
+    ASSERT_GE (run.restartBlock, 0) << "the switch never began";
+    ASSERT_EQ (p->getLatencySamples(), run.newLatency);
+    ASSERT_GT (run.restartBlock + run.newLatency / block - 2, ticklessBlocks + 4);
 
-    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
-    const int newLatency = linearPhaseDelay (*p, linearPhaseLength (3, fs), 1);
-    int restartBlock = -1;
-    std::vector<float> out;
-    for (int b = 0; b < ticklessBlocks + 64; ++b)
-    {
-        out.push_back (playBlock (b >= ticklessBlocks));
-        if (restartBlock < 0 && ProcessorTestHook::road (*p).reconfigState == ReconfigState::silentHold)
-            restartBlock = b;
-    }
-    ASSERT_GE (restartBlock, 0) << "the switch never began";
-    ASSERT_EQ (p->getLatencySamples(), newLatency);
-
-    // From the restart the engine plays silence for the new kernel's latency; the band's
-    // short lead lets the program in only at its very end.
-    const int quietUntil = restartBlock + newLatency / block - 2;
-    ASSERT_GT (quietUntil, ticklessBlocks + 4);
-    float beforeLatency = 0.0f;
-    for (int b = restartBlock; b < quietUntil; ++b)
-        beforeLatency = std::max (beforeLatency, out[(size_t) b]);
-    EXPECT_LT (beforeLatency, 1.0e-4f * playing) << db (beforeLatency / playing) << " dB against the playing level";
+    // From the restart the engine plays silence for the new kernel's latency.
+    const float beforeLatency = loudestBeforeLatency (run, block);
+    EXPECT_LT (beforeLatency, 1.0e-4f * run.playing) << db (beforeLatency / run.playing) << " dB against the playing level";
     // And the program does come back.
-    EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
+    EXPECT_GT (*std::max_element (run.out.end() - 8, run.out.end()), 0.3f * run.playing);
 }
 
 // While the switch's silence waits for the late kernel, the old kernel plays the restarted
@@ -1248,42 +1275,15 @@ TEST (LinearPhase, ABandAfterTheEngineRingsWithNothingOfTheOldKernelOutOfTheSile
     setBand (*p, 1, "bphase", 1.0f);   // zero latency: the resonant band runs after the engine
     ASSERT_GE (engage (*p, block), 0);
 
-    int seed = 110;
-    auto playBlock = [&] (bool tick)
-    {
-        if (tick)
-            settleTimer (*p);
-        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
-        return std::max (peak (y[0], 0, block), peak (y[1], 0, block));
-    };
-    float playing = 0.0f;
-    for (int b = 0; b < 48; ++b)
-        playing = std::max (playing, playBlock (true));
+    const auto run = playLateKernel (*p, block, 110, ticklessBlocks);
+    ASSERT_GE (run.restartBlock, 0) << "the switch never began";
+    ASSERT_GT (run.openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
+    ASSERT_EQ (p->getLatencySamples(), run.newLatency);
+    ASSERT_GT (run.restartBlock + run.newLatency / block - 2, run.openBlock + 4);
 
-    set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
-    const int newLatency = linearPhaseDelay (*p, linearPhaseLength (3, fs), 1);
-    int restartBlock = -1, openBlock = -1;
-    std::vector<float> out;
-    for (int b = 0; b < ticklessBlocks + 64; ++b)
-    {
-        out.push_back (playBlock (b >= ticklessBlocks));
-        const auto state = ProcessorTestHook::road (*p).reconfigState;
-        if (restartBlock < 0 && state == ReconfigState::silentHold)
-            restartBlock = b;
-        if (restartBlock >= 0 && openBlock < 0 && state != ReconfigState::silentHold)
-            openBlock = b;
-    }
-    ASSERT_GE (restartBlock, 0) << "the switch never began";
-    ASSERT_GT (openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
-    ASSERT_EQ (p->getLatencySamples(), newLatency);
-
-    const int quietUntil = restartBlock + newLatency / block - 2;
-    ASSERT_GT (quietUntil, openBlock + 4);
-    float beforeLatency = 0.0f;
-    for (int b = restartBlock; b < quietUntil; ++b)
-        beforeLatency = std::max (beforeLatency, out[(size_t) b]);
-    EXPECT_LT (beforeLatency, 1.0e-4f * playing) << db (beforeLatency / playing) << " dB against the playing level";
-    EXPECT_GT (*std::max_element (out.end() - 8, out.end()), 0.3f * playing);
+    const float beforeLatency = loudestBeforeLatency (run, block);
+    EXPECT_LT (beforeLatency, 1.0e-4f * run.playing) << db (beforeLatency / run.playing) << " dB against the playing level";
+    EXPECT_GT (*std::max_element (run.out.end() - 8, run.out.end()), 0.3f * run.playing);
 }
 
 // The switch's silence waits only for kernels of the old configuration to fade out: new
