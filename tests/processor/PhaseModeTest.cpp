@@ -1219,14 +1219,21 @@ namespace
         return run;
     }
 
-    /** The loudest block from the restart until the new kernel's latency has nearly passed
-        (the bands' short lead lets the program in only at its very end). */
-    float loudestBeforeLatency (const LateKernelRun& run, int block)
+    /** From the restart until the new kernel's latency has nearly passed (the bands' short
+        lead lets the program in only at its very end) nothing plays, though the silence has
+        ended before that; and the program does come back. */
+    void expectNothingBeforeTheNewLatency (const LateKernelRun& run, TAVIAudioProcessor& p, int block, int ticklessBlocks)
     {
+        ASSERT_GE (run.restartBlock, 0) << "the switch never began";
+        ASSERT_GT (run.openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
+        ASSERT_EQ (p.getLatencySamples(), run.newLatency);
+        const int quietUntil = run.restartBlock + run.newLatency / block - 2;
+        ASSERT_GT (quietUntil, run.openBlock + 4);
         float loudest = 0.0f;
-        for (int b = run.restartBlock; b < run.restartBlock + run.newLatency / block - 2; ++b)
+        for (int b = run.restartBlock; b < quietUntil; ++b)
             loudest = std::max (loudest, run.out[(size_t) b]);
-        return loudest;
+        EXPECT_LT (loudest, 1.0e-4f * run.playing) << db (loudest / run.playing) << " dB against the playing level";
+        EXPECT_GT (*std::max_element (run.out.end() - 8, run.out.end()), 0.3f * run.playing);
     }
 }
 
@@ -1247,16 +1254,7 @@ TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLaten
     addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f } });
     ASSERT_GE (engage (*p, block), 0);
 
-    const auto run = playLateKernel (*p, block, 70, ticklessBlocks);
-    ASSERT_GE (run.restartBlock, 0) << "the switch never began";
-    ASSERT_EQ (p->getLatencySamples(), run.newLatency);
-    ASSERT_GT (run.restartBlock + run.newLatency / block - 2, ticklessBlocks + 4);
-
-    // From the restart the engine plays silence for the new kernel's latency.
-    const float beforeLatency = loudestBeforeLatency (run, block);
-    EXPECT_LT (beforeLatency, 1.0e-4f * run.playing) << db (beforeLatency / run.playing) << " dB against the playing level";
-    // And the program does come back.
-    EXPECT_GT (*std::max_element (run.out.end() - 8, run.out.end()), 0.3f * run.playing);
+    expectNothingBeforeTheNewLatency (playLateKernel (*p, block, 70, ticklessBlocks), *p, block, ticklessBlocks);
 }
 
 // While the switch's silence waits for the late kernel, the old kernel plays the restarted
@@ -1275,15 +1273,7 @@ TEST (LinearPhase, ABandAfterTheEngineRingsWithNothingOfTheOldKernelOutOfTheSile
     setBand (*p, 1, "bphase", 1.0f);   // zero latency: the resonant band runs after the engine
     ASSERT_GE (engage (*p, block), 0);
 
-    const auto run = playLateKernel (*p, block, 110, ticklessBlocks);
-    ASSERT_GE (run.restartBlock, 0) << "the switch never began";
-    ASSERT_GT (run.openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
-    ASSERT_EQ (p->getLatencySamples(), run.newLatency);
-    ASSERT_GT (run.restartBlock + run.newLatency / block - 2, run.openBlock + 4);
-
-    const float beforeLatency = loudestBeforeLatency (run, block);
-    EXPECT_LT (beforeLatency, 1.0e-4f * run.playing) << db (beforeLatency / run.playing) << " dB against the playing level";
-    EXPECT_GT (*std::max_element (run.out.end() - 8, run.out.end()), 0.3f * run.playing);
+    expectNothingBeforeTheNewLatency (playLateKernel (*p, block, 110, ticklessBlocks), *p, block, ticklessBlocks);
 }
 
 // The switch's silence waits only for kernels of the old configuration to fade out: new
