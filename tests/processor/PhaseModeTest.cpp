@@ -1219,14 +1219,27 @@ namespace
         return run;
     }
 
-    /** From the restart until the new kernel's latency has nearly passed (the bands' short
-        lead lets the program in only at its very end) nothing plays, though the silence has
-        ended before that; and the program does come back. */
-    void expectNothingBeforeTheNewLatency (const LateKernelRun& run, TAVIAudioProcessor& p, int block, int ticklessBlocks)
+    /** A linear-phase processor at "Low" with these bands (the one at afterEngineBand, if
+        any, set to zero latency so that it runs after the engine), through a late kernel's
+        change to "Very high": from the restart until the new kernel's latency has nearly
+        passed (the bands' short lead lets the program in only at its very end) nothing
+        plays, though the silence has ended before that; and the program does come back. */
+    void expectNothingBeforeTheNewLatency (std::initializer_list<BandSpec> bands, int afterEngineBand, int seed)
     {
+        constexpr int block = 512;
+        constexpr int ticklessBlocks = 20;   // well past the old kernel's latency
+        auto p = makeProcessor (48000.0, block);
+        set (*p, "phase_mode", (float) PhaseMode::linear);
+        set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
+        addBands (*p, bands);
+        if (afterEngineBand >= 0)
+            setBand (*p, afterEngineBand, "bphase", 1.0f);
+        ASSERT_GE (engage (*p, block), 0);
+
+        const auto run = playLateKernel (*p, block, seed, ticklessBlocks);
         ASSERT_GE (run.restartBlock, 0) << "the switch never began";
         ASSERT_GT (run.openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
-        ASSERT_EQ (p.getLatencySamples(), run.newLatency);
+        ASSERT_EQ (p->getLatencySamples(), run.newLatency);
         const int quietUntil = run.restartBlock + run.newLatency / block - 2;
         ASSERT_GT (quietUntil, run.openBlock + 4);
         float loudest = 0.0f;
@@ -1245,16 +1258,7 @@ namespace
 // while the new kernel has nothing to play until its latency has passed.
 TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLatency)
 {
-    constexpr double fs = 48000.0;
-    constexpr int block = 512;
-    constexpr int ticklessBlocks = 20;   // well past the old kernel's latency
-    auto p = makeProcessor (fs, block);
-    set (*p, "phase_mode", (float) PhaseMode::linear);
-    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
-    addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f } });
-    ASSERT_GE (engage (*p, block), 0);
-
-    expectNothingBeforeTheNewLatency (playLateKernel (*p, block, 70, ticklessBlocks), *p, block, ticklessBlocks);
+    expectNothingBeforeTheNewLatency ({ { 0, 1000.0f, 3.0f, 0.7f } }, -1, 70);
 }
 
 // While the switch's silence waits for the late kernel, the old kernel plays the restarted
@@ -1263,17 +1267,8 @@ TEST (LinearPhase, ALateKernelAfterAResolutionChangeLetsNothingOutBeforeItsLaten
 // before the program has come back through the new kernel.
 TEST (LinearPhase, ABandAfterTheEngineRingsWithNothingOfTheOldKernelOutOfTheSilence)
 {
-    constexpr double fs = 48000.0;
-    constexpr int block = 512;
-    constexpr int ticklessBlocks = 20;   // well past the old kernel's latency
-    auto p = makeProcessor (fs, block);
-    set (*p, "phase_mode", (float) PhaseMode::linear);
-    set (*p, "lin_res", 0.0f);   // "Low": 4096 taps
-    addBands (*p, { { 0, 1000.0f, 3.0f, 0.7f }, { 0, 2000.0f, 12.0f, 40.0f } });
-    setBand (*p, 1, "bphase", 1.0f);   // zero latency: the resonant band runs after the engine
-    ASSERT_GE (engage (*p, block), 0);
-
-    expectNothingBeforeTheNewLatency (playLateKernel (*p, block, 110, ticklessBlocks), *p, block, ticklessBlocks);
+    // The resonant band runs after the engine (zero latency).
+    expectNothingBeforeTheNewLatency ({ { 0, 1000.0f, 3.0f, 0.7f }, { 0, 2000.0f, 12.0f, 40.0f } }, 1, 110);
 }
 
 // The switch's silence waits only for kernels of the old configuration to fade out: new
