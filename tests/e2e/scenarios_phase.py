@@ -22,8 +22,8 @@ SCALE_AREA = (866, 55, 44, 390)      # the labels right of the plot: dB, or degr
 PLOT_AREA = (12, 40, 850, 395)       # the plot less its edges and the header's buttons
 READOUT_POINT = (700, 140)           # pointer over the plot, about 4 kHz
 READOUT_AREA = (712, 200, 150, 45)   # right of that pointer, where the readout box shows
-BAND_A = (300, 200)                  # two Bells made by clicks: about 100 Hz and 4 kHz
-BAND_B = (700, 200)
+BAND_A = (300, 200)                  # two Bells made by clicks: about 140 Hz and 2.5 kHz (a click
+BAND_B = (610, 200)                  # past 5 kHz makes a High shelf, whose region fades in at its node)
 
 UNTOUCHED = ["Bypass", "Band 2 Created"] + [f"Band 1 {what}" for what in ("Frequency", "Gain", "Q", "Shape")]
 
