@@ -1,5 +1,7 @@
 #include "dsp/eq/Widener.h"
 
+#include "dsp/eq/BandTypes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -597,7 +599,7 @@ void WidenerBand::setFilter (int newRegion, double newFrequency, double q) noexc
     const double w = 2.0 * pi * f / sampleRate;
     const double cw = std::cos (w);
     BiquadCoeffs c;
-    if (region == 1)
+    if (region == BandRegion::around)
     {
         c = designUnityBandPass (f, std::max (q, 0.3), sampleRate);
     }
@@ -605,8 +607,8 @@ void WidenerBand::setFilter (int newRegion, double newFrequency, double q) noexc
     {
         const double alpha = std::sin (w) / 1.41421356;
         const double a0 = 1.0 + alpha;
-        const double b0 = (region == 2 ? (1.0 - cw) : (1.0 + cw)) * 0.5 / a0;
-        c = { b0, (region == 2 ? 2.0 : -2.0) * b0, b0, -2.0 * cw / a0, (1.0 - alpha) / a0 };
+        const double b0 = (region == BandRegion::below ? (1.0 - cw) : (1.0 + cw)) * 0.5 / a0;
+        c = { b0, (region == BandRegion::below ? 2.0 : -2.0) * b0, b0, -2.0 * cw / a0, (1.0 - alpha) / a0 };
     }
     // A move whose poles do not follow on from the old ones (a large jump of the band's
     // frequency, which its glide makes in two or three blocks) starts the split afresh:
@@ -627,7 +629,7 @@ void WidenerBand::process (float* left, float* right, int numSamples, const Wide
     float* workR = scratch + numSamples;
     float* bandL = scratch + 2 * numSamples;
     float* bandR = scratch + 3 * numSamples;
-    const bool split = region != 0;
+    const bool split = region != BandRegion::whole;
     for (int i = 0; i < numSamples; ++i)
     {
         const float l = split ? (float) splitLeft.process (left[i]) : left[i];
