@@ -156,6 +156,8 @@ void RackStage::prepare (double newSampleRate, int maxBlockSize)
         waitsForSilence[b] = false;
         kindArriving[b] = false;
         changeWaits[b] = false;
+        inSwitchAtSilence[b] = false;
+        inFadeSteps[b] = false;
         stepOnArrival[b] = false;
         arrivalHeld[b] = false;
         settingsWaitAhead[b] = 0;
@@ -536,6 +538,7 @@ void RackStage::takeSettings (bool keepSettings) noexcept
             }
             changeWaits[b] = false;
             justTaken[b] = true;
+            inSwitchAtSilence[b] = switching && (int) b > firstArriving;
             int between = 0;
             if (switching)
                 for (int bay = firstArriving + 1; bay < (int) b; ++bay)
@@ -545,6 +548,11 @@ void RackStage::takeSettings (bool keepSettings) noexcept
         }
         if (! arrives[b] && settingsWaitAhead[b] > 0)
             continue;
+        if (inSwitchAtSilence[b])
+        {
+            inSwitchAtSilence[b] = false;
+            inFadeSteps[b] = r.on != h.on;
+        }
         if (takingInSwitch && (r.kind != h.kind || r.on != h.on || ! sameOwnValues (r, h)))
             memoryStale[b] = true;
         h.kind = r.kind;
@@ -704,6 +712,12 @@ void RackStage::processPiece (float* const* channels, int numChannels, int numSa
         const float target = wanted ? 1.0f : 0.0f;
         if (std::abs (target - fade.getTargetValue()) > 1.0e-6f)
             fade.setTargetValue (target);
+        if (inFadeSteps[b])
+        {
+            // Switched in the silence of an arriving bay's dip: at once, unheard.
+            fade.setCurrentAndTargetValue (target);
+            inFadeSteps[b] = false;
+        }
         if (stepOnArrival[b] && ! arrivalHeld[b] && engineKind[b].load (std::memory_order_acquire) == engineKindFor (kind))
         {
             // Other bays' changes come in with the new kind: it is heard at once, as they are.

@@ -191,6 +191,16 @@ struct RackStage
     /** Audio thread: the bay arriving in a new kind passes its input at its hand-over level
         while the other bays' changes wait for another arriving bay's engines. */
     std::array<bool, numBays> arrivalHeld {};
+    /** Audio thread: the bay's change waited for a bay before it arriving in a new kind and
+        goes through at the bottom of that bay's dip: the silence reaches it there, and its
+        IN switch, taken with the change, is heard at once as the other changes are, not
+        over its fade. Fading in from that silence, a compressor switched on would let a
+        rise that a bay before it makes just after pass at its fade's dry share, a level
+        neither setting of the switch makes. */
+    std::array<bool, numBays> inSwitchAtSilence {};
+    /** Audio thread: the bay's IN fade takes the switch at once in its next piece (set as
+        a bay with inSwitchAtSilence takes its settings). */
+    std::array<bool, numBays> inFadeSteps {};
     /** Samples that a bay whose change waited still keeps its settings for once the bays
         before it came in with their new kinds: what those played before reaches it
         through the delays of the bays between. */

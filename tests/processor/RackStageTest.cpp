@@ -481,6 +481,46 @@ TEST_F (RackStageTest, AKindChangeAndAnotherBaysChangeOfTheSameBlockAreHeardToge
     }
 }
 
+// A compressor switched on while a bay before it waits for its new kind's engines comes
+// in with that bay at the bottom of its dip. A rise that a bay between them makes just
+// after meets the compressor in full: fading in from the silence, it let the rise through
+// at its fade's dry share, far over both the level before the switch and the level the
+// compressor holds the raised program at.
+TEST_F (RackStageTest, ACompressorSwitchedOnBesideAKindChangeHoldsARiseJustAfterTheArrival)
+{
+    constexpr float input = 0.1f;
+    gainBay (0, 0.0f);   // takes a new kind, whose engines the timer brings
+    gainBay (2, 0.0f);   // raised just after the arrival, with the next
+    gainBay (3, 0.0f);
+    setBay (5, "type", (float) ModuleKind::compressor);
+    setBay (5, "c_thr", -40.0f);
+    setBay (5, "c_ratio", 20.0f);
+    setBay (5, "c_att", 0.1f);
+    setBay (5, "on", 0.0f);
+    stage->prepare (fs, 512);
+
+    juce::Random noise (3);
+    const auto before = playNoiseBlocks (*stage, noise, 40, input);
+    const float heldBefore = *std::max_element (before.begin() + 20, before.end());
+
+    setBay (0, "type", (float) ModuleKind::fetCompressor);
+    setBay (5, "on", 1.0f);
+    auto after = playNoiseBlocks (*stage, noise, 2, input);
+    EXPECT_TRUE (stage->serviceBays());
+    while (stage->bayInRamps[5].getCurrentValue() <= 0.0f && after.size() < 40)
+        after.push_back (playNoiseBlocks (*stage, noise, 1, input).front());
+    ASSERT_LT (after.size(), 40u) << "the compressor never came in";
+    setBay (2, "c_makeup", 24.0f);
+    setBay (3, "c_makeup", 24.0f);
+    const auto rest = playNoiseBlocks (*stage, noise, 60, input);
+    after.insert (after.end(), rest.begin(), rest.end());
+    const float heldAfter = *std::max_element (after.end() - 20, after.end());
+    const float transition = *std::max_element (after.begin(), after.end());
+
+    EXPECT_LT (heldAfter, input);   // the compressor holds the raised program down
+    EXPECT_LE (transition, 2.0f * std::max (heldBefore, heldAfter)) << "held before " << heldBefore << ", after " << heldAfter;
+}
+
 // A host that changes a bay's kind block after block keeps its engines from ever being
 // ready; another bay's change made beside the first kind change still comes through once
 // the wait's bound has passed, and not before the kind change has had its chance.
