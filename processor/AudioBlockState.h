@@ -137,6 +137,20 @@ struct AudioBlockState
     std::array<bool, numBands> bandOnSeen {};
     std::array<std::array<float, numLoudnessPoints>, numBands> bandResponseDb {};
     std::array<bool, numBands> bandResponseDirty {};
+    /** The settings of the rest design a band's response was sampled from. */
+    struct SampledDesign
+    {
+        int shape = -1, slopeKey = 0;
+        std::uint64_t specHash = 0;
+        float freq = 0.0f, gain = 0.0f, q = 0.0f;
+
+        bool operator== (const SampledDesign& o) const noexcept
+        {
+            return shape == o.shape && slopeKey == o.slopeKey && specHash == o.specHash && freq == o.freq && gain == o.gain
+                   && q == o.q;
+        }
+    };
+    std::array<SampledDesign, numBands> bandResponseDesigns {};
 
     WidenerPaths widenerPaths;       // the chain of band wideners' fade, and the hand-over to the global one
     bool globalWidenerActive = false;

@@ -285,6 +285,11 @@ namespace
         road.autoGainLeaveLeft = (int) (leaveWatchSeconds * sampleRate);
     }
 
+    AudioBlockState::SampledDesign restDesignOf (const BandRecord& r) noexcept
+    {
+        return { r.designedShape, r.designedSlopeKey, r.designedSpecHash, r.staticFreq, r.staticGain, r.staticQ };
+    }
+
     constexpr unsigned placeBit (int place) noexcept
     {
         return 1u << (unsigned) place;
@@ -539,6 +544,7 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
             if (fadeOn && road.bandResponseDirty[(size_t) b] && ! oldDesignAlone)
             {
                 sampleStaticResponseDb (p.bandStage, road, b, road.bandResponseDb[(size_t) b].data());
+                road.bandResponseDesigns[(size_t) b] = restDesignOf (record);
                 road.bandResponseDirty[(size_t) b] = false;
                 needPrediction = true;
                 if (record.bandXfadePos < 1.0f && crossfadingBand < 0)
@@ -631,6 +637,34 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
                 stage = {};
     }
     road.autoGainWasOn = on;
+}
+
+// The gain is held through a phase-mode switch, and takes up on the returning program
+// where it left off: right for the curve it heard, but the bands take the settings of the
+// switch's silence at once, and a lift of up to 36 dB held for a deep cut that went in the
+// silence met the program there, over the fade-in and for the 20 ms its ceiling then took to
+// hear it. Once the bands have moved, the gain comes back at no lift and rises from there
+// under its ceiling as the new prediction asks; a cut is heard at once either way.
+// (The switch redesigns every band in its silence: a band moved when its rest design is
+// made of other settings than the one its response was sampled from.)
+void dropUnheardAutoGainLift (TAVIAudioProcessor& p) noexcept
+{
+    auto& road = p.road;
+    if (! road.autoGainWasOn || ! (road.autoGainRamp.getCurrentValue() > 1.0f))
+        return;
+    bool bandsMoved = false;
+    for (int b = 0; b < AudioBlockState::numBands && ! bandsMoved; ++b)
+    {
+        const bool on = bandFadeTargetOn (p.bandStage, b);
+        const auto& record = p.bandStage.records[(size_t) b];
+        bandsMoved = on != road.bandOnSeen[(size_t) b]
+                     || (on && bandPlacement (p.params.bands[(size_t) b]) != road.bandPlacesSeen[(size_t) b])
+                     || (on && record.designedShape >= 0 && ! (restDesignOf (record) == road.bandResponseDesigns[(size_t) b]));
+    }
+    if (! bandsMoved)
+        return;
+    road.autoGainFadeBand = -1;
+    road.autoGainRamp.setCurrentAndTargetValue (1.0f);
 }
 
 void measureAutoGain (TAVIAudioProcessor& p, float* const* processed, const float* const* curve, int numChannels,

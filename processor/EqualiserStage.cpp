@@ -123,6 +123,8 @@ void ChunkRoad::equaliser() noexcept
         const bool autoGainHeld = autoGainOn && road.reconfigState != ReconfigState::idle;
         if (! autoGainHeld)
             evaluateAutoGain (p, autoGainOn);
+        else if (road.reconfigState == ReconfigState::silentHold)
+            dropUnheardAutoGainLift (p);
 
         // 7. Filtering, or silence of every band state while the equaliser is off.
         float curve[2][subBlockSize];   // the bands' output before the solo filter

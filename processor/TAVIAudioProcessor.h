@@ -276,6 +276,7 @@ private:
     friend bool isModuleActive (const TAVIAudioProcessor&, int moduleId) noexcept;
     friend void evaluateModAutoLanes (TAVIAudioProcessor&, double position) noexcept;
     friend void evaluateAutoGain (TAVIAudioProcessor&, bool on) noexcept;
+    friend void dropUnheardAutoGainLift (TAVIAudioProcessor&) noexcept;
     friend void measureAutoGain (TAVIAudioProcessor&, float* const* processed, const float* const* curve, int numChannels,
                                  int numSamples) noexcept;
     friend void runTimerTick (TAVIAudioProcessor&);

@@ -1374,3 +1374,98 @@ TEST (LinearPhase, TheAutomaticGainLearnsNothingFromTheSwitchsSilence)
     EXPECT_LT (db (loudest / playing), 1.5) << "quietest " << db (quietest / playing) << " dB";
     EXPECT_GT (db (quietest / playing), -1.5) << "loudest " << db (loudest / playing) << " dB";
 }
+
+// Held through the switch, the gain takes up on the returning program where it left off;
+// but the bands take the silence's settings at once. A broad cut the gain lifted, taken out
+// in the silence, must not come back under that lift: the program returns at the level
+// its new settings hold, not that lift over it while the ceiling learns it. Left in, the
+// cut comes back under the lift it had, at the level it played before the switch.
+namespace
+{
+    struct CutThroughSwitch
+    {
+        double before = 0.0;                    // RMS of the last blocks before the switch
+        double loudest = 0.0, quietest = 0.0;   // from the fade-in's end on
+        double held = 0.0;                      // the last 100 blocks
+    };
+
+    CutThroughSwitch playACutThroughASwitch (bool takeTheCutOut)
+    {
+        constexpr double fs = 48000.0;
+        constexpr int block = 512;
+        constexpr int ticklessBlocks = 60;   // the late kernel holds the silence some 0.6 s
+        auto p = makeProcessor (fs, block);
+        set (*p, "phase_mode", (float) PhaseMode::linear);
+        set (*p, "lin_res", 3.0f);   // "Very high": 32768 taps
+        set (*p, "auto_gain", 1.0f);
+        addBands (*p, { { 0, 1000.0f, -24.0f, 0.1f } });   // a broad cut, lifted by the gain
+        CutThroughSwitch result;
+        if (engage (*p, block) < 0)
+            return result;
+
+        int seed = 420;
+        auto playBlock = [&] (bool tick)
+        {
+            if (tick)
+                settleTimer (*p);
+            const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
+            double e = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    e += (double) y[(size_t) c][(size_t) i] * y[(size_t) c][(size_t) i];
+            return std::sqrt (e / (2.0 * block));
+        };
+        for (int b = 0; b < 400; ++b)
+        {
+            const double level = playBlock (true);
+            if (b >= 350)
+                result.before = std::max (result.before, level);
+        }
+        EXPECT_GT (ProcessorTestHook::road (*p).autoGainRamp.getCurrentValue(), 2.8f) << "the cut is not lifted 9 dB";
+
+        set (*p, "lin_res", 0.0f);   // "Low": 4096 taps, the kernel held back
+        bool silenceSeen = false;
+        int openBlock = -1;
+        std::vector<double> out;
+        for (int b = 0; b < ticklessBlocks + 300; ++b)
+        {
+            if (! silenceSeen && ProcessorTestHook::road (*p).reconfigState == ReconfigState::silentHold)
+            {
+                if (takeTheCutOut)
+                    setBand (*p, 0, "gain", 0.0f);
+                silenceSeen = true;
+            }
+            out.push_back (playBlock (b >= ticklessBlocks));
+            if (openBlock < 0 && b > ticklessBlocks && ProcessorTestHook::road (*p).reconfigState == ReconfigState::idle)
+                openBlock = b;
+        }
+        EXPECT_TRUE (silenceSeen);
+        EXPECT_GT (openBlock, ticklessBlocks) << "the silence ended before the late kernel came";
+        if (! silenceSeen || openBlock <= ticklessBlocks)
+            return result;
+
+        result.quietest = 1.0e9;
+        for (size_t b = (size_t) ticklessBlocks; b < out.size(); ++b)
+            result.loudest = std::max (result.loudest, out[b]);
+        for (size_t b = (size_t) openBlock + 1; b < out.size(); ++b)
+            result.quietest = std::min (result.quietest, out[b]);
+        for (size_t b = out.size() - 100; b < out.size(); ++b)
+            result.held = std::max (result.held, out[b]);
+        return result;
+    }
+}
+
+TEST (LinearPhase, AGainLiftForACutTakenOutInTheSilenceDoesNotMeetTheReturningProgram)
+{
+    const auto r = playACutThroughASwitch (true);
+    ASSERT_GT (r.held, 0.0);
+    EXPECT_LT (db (r.loudest / r.held), 3.0) << "held " << r.held;
+}
+
+TEST (LinearPhase, AGainLiftForACutLeftInComesBackWithTheProgram)
+{
+    const auto r = playACutThroughASwitch (false);
+    ASSERT_GT (r.before, 0.0);
+    EXPECT_LT (db (r.loudest / r.before), 1.5);
+    EXPECT_GT (db (r.quietest / r.before), -1.5);
+}
