@@ -222,6 +222,7 @@ void DualCompEngine::reset() noexcept
     steps[1] = {};
     preparedRate = 0.0;
     sidechainChoice[0] = sidechainChoice[1] = -1;
+    settleOnStart = false;
 }
 
 float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
@@ -314,6 +315,8 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
             if (m >= 1 && (raised || m != st.mode || sidechainChanged))
                 st.catchSamples = std::max (st.catchSamples, (raised ? st.rampSamples : 0) + catchLength);
         }
+        if (e.settleOnStart && ! held && m >= 1)
+            st.catchSamples = std::max (st.catchSamples, catchLength);
         ch.knobTarget = knob;
         ch.offsetTargetDb = offsetDb;
         const bool autoSwitched = st.mode >= 0 && ps.autoGain != st.autoGain;
@@ -335,6 +338,7 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
         else
             setDrive (ps, ch);
     }
+    e.settleOnStart = e.settleOnStart && held;
 
     // 3. Block-wide settings.
     const double mix = std::clamp ((double) finiteOr (params.mix, 1.0f), 0.0, 1.0);
@@ -398,9 +402,13 @@ float DualCompEngine::process (DualCompEngine& e, const RackBayContext& state, f
                 //    Entered from "Out" the loop starts from no reduction under the
                 //    compressing mode's trim, and at the catching attack alone its first
                 //    samples played up to 16 dB above the level it settles at.
+                //    Through a phase-mode switch a catch waits: held, the loop stands
+                //    still, and spent on the switch's silence the catch left the returning
+                //    program to the loop's own attack. While the restarted engines bring
+                //    the program back it catches without counting down.
                 const auto& fit = *ps.fit;
-                const bool catching = st.catchSamples > 0;
-                st.catchSamples -= catching ? 1 : 0;
+                const bool catching = st.catchSamples > 0 && ! held;
+                st.catchSamples -= catching && ! rising ? 1 : 0;
                 if (catching)
                 {
                     DualCompChannel trial = c;

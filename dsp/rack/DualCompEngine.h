@@ -58,6 +58,11 @@ struct DualCompEngine
         the program at its level (their silence and their fade-in): the reduction rises at
         its attack as ever but does not release. */
     bool detectorRising = false;
+    /** Set by the rack when a kind change starts the engine inside playing program: the
+        first block it is not held in catches the program's reduction, as a mode change
+        does, instead of passing the program at the full output until the attack has
+        caught up. */
+    bool settleOnStart = false;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

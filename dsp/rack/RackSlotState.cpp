@@ -107,6 +107,7 @@ void settleSlotEnginesOnStart (RackSlotState& state) noexcept
     state.tube1b.settleOnStart = true;
     state.ds1.settleOnStart = true;
     state.fc670.settleOnStart = true;
+    state.dualComp.settleOnStart = true;
     state.gb4k.settleOnStart = true;
     state.vodidu.settleOnStart = true;
 }
