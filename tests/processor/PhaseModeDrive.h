@@ -26,6 +26,20 @@ namespace phasedrive
         runTimerTick (p);
     }
 
+    /** One block of stereo noise at 0.25 from the next seed (a timer tick first when
+        `tick`); the output's RMS over both channels. */
+    inline double playNoiseBlockRms (TAVIAudioProcessor& p, int block, int& seed, bool tick)
+    {
+        if (tick)
+            settleTimer (p);
+        const auto y = process (p, noise (2, block, ++seed, 0.25f), block);
+        double e = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                e += (double) y[(size_t) c][(size_t) i] * y[(size_t) c][(size_t) i];
+        return std::sqrt (e / (2.0 * block));
+    }
+
     /** Whether the audio path runs exactly the engines the settings ask for, with the
         kernels the settings ask for, and no switch fade is under way. */
     inline bool phaseModesSettled (TAVIAudioProcessor& p)

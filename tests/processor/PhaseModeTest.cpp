@@ -1332,17 +1332,7 @@ TEST (LinearPhase, TheAutomaticGainLearnsNothingFromTheSwitchsSilence)
     ASSERT_GE (engage (*p, block), 0);
 
     int seed = 150;
-    auto playBlock = [&] (bool tick)
-    {
-        if (tick)
-            settleTimer (*p);
-        const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
-        double e = 0.0;
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                e += (double) y[(size_t) c][(size_t) i] * y[(size_t) c][(size_t) i];
-        return std::sqrt (e / (2.0 * block));
-    };
+    auto playBlock = [&] (bool tick) { return playNoiseBlockRms (*p, block, seed, tick); };
     // The gain settles on the settings held (the slow means' 1.5 s and more).
     double playing = 0.0;
     for (int b = 0; b < 400; ++b)
@@ -1404,17 +1394,7 @@ namespace
             return result;
 
         int seed = 420;
-        auto playBlock = [&] (bool tick)
-        {
-            if (tick)
-                settleTimer (*p);
-            const auto y = process (*p, noise (2, block, ++seed, 0.25f), block);
-            double e = 0.0;
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    e += (double) y[(size_t) c][(size_t) i] * y[(size_t) c][(size_t) i];
-            return std::sqrt (e / (2.0 * block));
-        };
+        auto playBlock = [&] (bool tick) { return playNoiseBlockRms (*p, block, seed, tick); };
         for (int b = 0; b < 400; ++b)
         {
             const double level = playBlock (true);
