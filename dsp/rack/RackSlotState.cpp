@@ -108,6 +108,7 @@ void settleSlotEnginesOnStart (RackSlotState& state) noexcept
     state.ds1.settleOnStart = true;
     state.fc670.settleOnStart = true;
     state.dualComp.settleOnStart = true;
+    state.stardrift.settleOnStart = true;
     state.gb4k.settleOnStart = true;
     state.vodidu.settleOnStart = true;
 }

@@ -120,7 +120,8 @@ void holdSlotDetectors (RackSlotState& state, bool held, bool rising) noexcept;
 /** After resetSlotEngines on a kind change while audio plays: the compressors whose
     detectors would otherwise start at rest inside the program (the channel compressor
     kinds, the Tube 1B, the VODIDU) start them where the first block's level puts them, and
-    the DS-1's, FC-670's, GB-4K's and Dual Comp's reductions catch the program's level at once. Never
+    the DS-1's, FC-670's, GB-4K's, Dual Comp's and STARDRIFT's reductions catch the program's
+    level at once. Never
     allocates. */
 void settleSlotEnginesOnStart (RackSlotState& state) noexcept;
 

@@ -101,7 +101,8 @@ namespace
             for (int i = 0; i < pathLevelCount; ++i)
                 keptPaths[c][i] = *pathLevels (c)[(size_t) i];
         const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart,
-                   vodiduSettles = state.vodidu.settleOnStart, dualSettles = state.dualComp.settleOnStart;
+                   vodiduSettles = state.vodidu.settleOnStart, dualSettles = state.dualComp.settleOnStart,
+                   stardriftSettles = state.stardrift.settleOnStart;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
         resetSlotEngines (state);
@@ -120,6 +121,7 @@ namespace
         state.fc670.settleOnStart = fcSettles;
         state.vodidu.settleOnStart = vodiduSettles;
         state.dualComp.settleOnStart = dualSettles;
+        state.stardrift.settleOnStart = stardriftSettles;
         state.rms160.envelope = rmsEnvelope;
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             *keptLevels[i] = kept[i];

@@ -100,6 +100,7 @@ void StardriftEngine::reset() noexcept
     driveDbWas = 1.0e30;
     ratioWas = -1;
     catchLeft = 0;
+    settleOnStart = false;
 }
 
 float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state, float* const* channels, int numChannels,
@@ -153,6 +154,9 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
     const double driveDb = 20.0 * std::log10 (audioGain);
     if (driveDb > e.driveDbWas + 0.5 || (e.ratioWas >= 0 && ratio != e.ratioWas))
         e.catchLeft = (int) (0.005 * fs);
+    if (e.settleOnStart && ! held)
+        e.catchLeft = std::max (e.catchLeft, (int) (0.005 * fs));
+    e.settleOnStart = e.settleOnStart && held;
     e.driveDbWas = driveDb;
     e.ratioWas = ratio;
     const bool link = p.e_link && count == 2;
@@ -192,8 +196,11 @@ float StardriftEngine::process (StardriftEngine& e, const RackBayContext& state,
             det[0] = det[1] = (det[0] + det[1]) * 0.5;
 
         // 4. Gain, distortion, output clip and output per channel.
-        const bool catching = e.catchLeft > 0;
-        e.catchLeft -= catching ? 1 : 0;
+        // A catch waits while the envelopes are held and does not count down while the
+        // restarted engines bring the program back: spent on their silence, it left the
+        // returning program to the attack.
+        const bool catching = e.catchLeft > 0 && ! held;
+        e.catchLeft -= catching && ! rising ? 1 : 0;
         for (int k = 0; k < count; ++k)
         {
             auto& c = e.channel[k];

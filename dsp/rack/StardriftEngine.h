@@ -41,6 +41,10 @@ struct StardriftEngine
         the program at its level (their silence and their fade-in): the envelopes rise at
         their attack as ever but do not release. */
     bool detectorRising = false;
+    /** Set by the rack when a kind change starts the engine inside playing program: the
+        first block it is not held in catches the program's reduction, as a raised drive
+        does, instead of passing the program hot until the attack has caught up. */
+    bool settleOnStart = false;
 
     /** Back to silence and unprepared: the next block designs every filter. */
     void reset() noexcept;

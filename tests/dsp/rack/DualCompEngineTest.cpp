@@ -381,67 +381,22 @@ TEST (DualCompEngine, AutomaticGainSwitchedOnUnderALowInputGlidesItsRaiseUp)
 TEST (DualCompEngine, AKindChangeInsidePlayingProgramCatchesItsReduction)
 {
     const auto noise = jumpNoise (23);
-    auto stereo = [&noise]
-    {
-        auto right = noise;
-        std::reverse (right.begin(), right.end());
-        return std::make_pair (noise, right);
-    };
-    auto startedBay = [] (int mode)
-    {
-        auto bay = dualBay (mode);
-        auto& d = bay.params.dualComp;
-        d.d_in1 = d.d_in2 = 0.88f;
-        d.d_out1 = d.d_out2 = 0.9f;
-        d.d_att1 = d.d_att2 = 10.0f;   // the slowest attack
-        d.d_rel1 = d.d_rel2 = 9.9f;
-        // As the rack starts a new kind: its engines from rest, then told to settle.
-        resetSlotEngines (*bay.state);
-        settleSlotEnginesOnStart (*bay.state);
-        return bay;
-    };
-    // As the rack sets the detectors, before every block.
-    auto runHeld = [] (Bay& bay, std::vector<float>& l, std::vector<float>& r, bool held, bool rising)
-    {
-        std::vector<float> ramp (512, 1.0f);
-        for (size_t start = 0; start < l.size(); start += 512)
-        {
-            const int n = (int) std::min ((size_t) 512, l.size() - start);
-            float* channels[] { l.data() + start, r.data() + start };
-            holdSlotDetectors (*bay.state, held, rising);
-            runSlotEngine (*bay.state, channels, 2, n, bay.params, ramp.data());
-        }
-    };
-    auto firstPeak = [] (const std::vector<float>& l, const std::vector<float>& r) {
-        return std::max (peakOf ({ l.begin(), l.begin() + 4800 }), peakOf ({ r.begin(), r.begin() + 4800 }));
-    };
-
     for (int mode : { 1, 2, 3 })
     {
-        // In playing program: a second of noise, its last quarter the steady level.
-        auto bay = startedBay (mode);
-        auto [left, right] = stereo();
-        bay.run (left, right);
-        const double steady = std::max (peakOf (left, 36000), peakOf (right, 36000));
-        EXPECT_LE (firstPeak (left, right), 2.0 * steady) << "mode " << mode << " in playing program";
-
-        // In a switch's silence: 20 blocks held, then the program faded in over 10 ms,
-        // rising for its first 100 ms.
-        auto arrived = startedBay (mode);
-        std::vector<float> silentLeft (20 * 512, 0.0f), silentRight (20 * 512, 0.0f);
-        runHeld (arrived, silentLeft, silentRight, true, false);
-        auto [l, r] = stereo();
-        constexpr int fadeIn = 480, risingSamples = 9 * 512;
-        for (int i = 0; i < fadeIn; ++i)
-        {
-            l[(size_t) i] *= (float) i / fadeIn;
-            r[(size_t) i] *= (float) i / fadeIn;
-        }
-        std::vector<float> risingLeft (l.begin(), l.begin() + risingSamples), risingRight (r.begin(), r.begin() + risingSamples);
-        std::vector<float> restLeft (l.begin() + risingSamples, l.end()), restRight (r.begin() + risingSamples, r.end());
-        runHeld (arrived, risingLeft, risingRight, false, true);
-        runHeld (arrived, restLeft, restRight, false, false);
-        const double returning = std::max ({ peakOf (risingLeft), peakOf (risingRight), firstPeak (restLeft, restRight) });
-        EXPECT_LE (returning, 2.0 * steady) << "mode " << mode << " after a switch's silence, steady " << steady;
+        const auto peaks = kindStartPeaks (
+            ModuleKind::dualComp,
+            [mode] (RackSlotParams& params)
+            {
+                auto& d = params.dualComp;
+                d.d_mode1 = d.d_mode2 = mode;
+                d.d_in1 = d.d_in2 = 0.88f;
+                d.d_out1 = d.d_out2 = 0.9f;
+                d.d_att1 = d.d_att2 = 10.0f;   // the slowest attack
+                d.d_rel1 = d.d_rel2 = 9.9f;
+            },
+            noise);
+        EXPECT_LE (peaks.inProgram, 2.0 * peaks.steady) << "mode " << mode << " in playing program, steady " << peaks.steady;
+        EXPECT_LE (peaks.afterSilence, 2.0 * peaks.steady)
+            << "mode " << mode << " after a switch's silence, steady " << peaks.steady;
     }
 }

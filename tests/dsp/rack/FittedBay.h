@@ -3,6 +3,7 @@
 // A rack bay holding one of the fitted two-bay compressors, driven through the slot
 // dispatch as the rack pass drives it, with the signals and measurements their tests share.
 
+#include "dsp/rack/RackSlotState.h"
 #include "dsp/rack/SlotDispatch.h"
 
 #include <algorithm>
@@ -122,6 +123,76 @@ namespace fittedtest
         left.resize (4800);
         right.resize (4800);
         return { before, after, std::max (peakOf (left), peakOf (right)) };
+    }
+
+    struct KindStartPeaks
+    {
+        double steady, inProgram, afterSilence;
+    };
+
+    /** A bay of `kind` (its settings from `apply`) started as the rack starts a new kind
+        (its engines from rest, then told to settle) in two ways, on a second of `noise`
+        (reversed on the other channel): inside the playing program, and in a phase-mode
+        switch's silence (20 blocks held, then the program faded in over 10 ms while the
+        detectors rise for 9 blocks). `steady` is the peak of the started-in-program run's
+        last quarter, `inProgram` its first 100 ms, `afterSilence` the peak of the rising
+        blocks and the first 100 ms after them. */
+    template<typename Apply>
+    KindStartPeaks kindStartPeaks (int kind, Apply apply, const std::vector<float>& noise)
+    {
+        auto startedBay = [&]
+        {
+            Bay bay (kind);
+            apply (bay.params);
+            resetSlotEngines (*bay.state);
+            settleSlotEnginesOnStart (*bay.state);
+            return bay;
+        };
+        auto stereo = [&noise]
+        {
+            auto right = noise;
+            std::reverse (right.begin(), right.end());
+            return std::make_pair (noise, right);
+        };
+        // As the rack sets the detectors, before every block.
+        auto runHeld = [] (Bay& bay, std::vector<float>& l, std::vector<float>& r, bool held, bool rising)
+        {
+            std::vector<float> ramp (512, 1.0f);
+            for (size_t start = 0; start < l.size(); start += 512)
+            {
+                const int n = (int) std::min ((size_t) 512, l.size() - start);
+                float* channels[] { l.data() + start, r.data() + start };
+                holdSlotDetectors (*bay.state, held, rising);
+                runSlotEngine (*bay.state, channels, 2, n, bay.params, ramp.data());
+            }
+        };
+        auto firstPeak = [] (const std::vector<float>& l, const std::vector<float>& r) {
+            return std::max (peakOf ({ l.begin(), l.begin() + 4800 }), peakOf ({ r.begin(), r.begin() + 4800 }));
+        };
+
+        KindStartPeaks result {};
+        auto bay = startedBay();
+        auto [left, right] = stereo();
+        bay.run (left, right);
+        result.steady = std::max (peakOf (left, 36000), peakOf (right, 36000));
+        result.inProgram = firstPeak (left, right);
+
+        auto arrived = startedBay();
+        std::vector<float> silentLeft (20 * 512, 0.0f), silentRight (20 * 512, 0.0f);
+        runHeld (arrived, silentLeft, silentRight, true, false);
+        auto [l, r] = stereo();
+        constexpr int fadeIn = 480, risingSamples = 9 * 512;
+        for (int i = 0; i < fadeIn; ++i)
+        {
+            l[(size_t) i] *= (float) i / fadeIn;
+            r[(size_t) i] *= (float) i / fadeIn;
+        }
+        std::vector<float> risingLeft (l.begin(), l.begin() + risingSamples), risingRight (r.begin(), r.begin() + risingSamples);
+        std::vector<float> restLeft (l.begin() + risingSamples, l.end()), restRight (r.begin() + risingSamples, r.end());
+        runHeld (arrived, risingLeft, risingRight, false, true);
+        runHeld (arrived, restLeft, restRight, false, false);
+        result.afterSilence = std::max ({ peakOf (risingLeft), peakOf (risingRight), firstPeak (restLeft, restRight) });
+        return result;
     }
 
     /** The magnitude of one section at `hz`. */

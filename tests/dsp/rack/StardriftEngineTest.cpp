@@ -194,3 +194,27 @@ TEST (StardriftEngine, OutputHighPassSwitchedInStartsFromRest)
         peak = std::max (peak, std::abs (v));
     EXPECT_LT (peak, 2.0f * level);
 }
+
+// A STARDRIFT that a kind change starts inside playing program catches the program's
+// reduction at once, as the rack's other compressors do: started at rest, at the slowest
+// attack its reduction climbed for some 100 ms while the hot drive passed the noise 8 to
+// 11 dB over the level it settles at. Brought in by a kind change in a phase-mode switch's
+// silence, it catches the program as the switch's fade-in brings it back.
+TEST (StardriftEngine, AKindChangeInsidePlayingProgramCatchesItsReduction)
+{
+    const auto noise = jumpNoise (31);
+    for (float attack : { 0.0f, 10.5f })
+    {
+        const auto peaks = kindStartPeaks (
+            ModuleKind::stardrift,
+            [attack] (RackSlotParams& params)
+            {
+                params.stardrift.e_att = attack;
+                params.stardrift.e_in = 10.5f;
+            },
+            noise);
+        EXPECT_LE (peaks.inProgram, 2.0 * peaks.steady) << "attack " << attack << " in playing program, steady " << peaks.steady;
+        EXPECT_LE (peaks.afterSilence, 2.0 * peaks.steady)
+            << "attack " << attack << " after a switch's silence, steady " << peaks.steady;
+    }
+}
