@@ -31,11 +31,20 @@ namespace fittedtest
         /** Runs the signals in place in blocks of `block` samples, fully switched in. */
         void run (std::vector<float>& left, std::vector<float>& right, int block = 512)
         {
+            runBlocks (left, right, block, [] {});
+        }
+
+        /** As run, with `beforeBlock` called ahead of every block (as the rack sets the
+            detectors' hold before each). */
+        template<typename BeforeBlock>
+        void runBlocks (std::vector<float>& left, std::vector<float>& right, int block, BeforeBlock beforeBlock)
+        {
             std::vector<float> ramp ((size_t) block, 1.0f);
             for (size_t start = 0; start < left.size(); start += (size_t) block)
             {
                 const int n = (int) std::min ((size_t) block, left.size() - start);
                 float* channels[] { left.data() + start, right.data() + start };
+                beforeBlock();
                 runSlotEngine (*state, channels, 2, n, params, ramp.data());
             }
         }
@@ -154,18 +163,8 @@ namespace fittedtest
             std::reverse (right.begin(), right.end());
             return std::make_pair (noise, right);
         };
-        // As the rack sets the detectors, before every block.
         auto runHeld = [] (Bay& bay, std::vector<float>& l, std::vector<float>& r, bool held, bool rising)
-        {
-            std::vector<float> ramp (512, 1.0f);
-            for (size_t start = 0; start < l.size(); start += 512)
-            {
-                const int n = (int) std::min ((size_t) 512, l.size() - start);
-                float* channels[] { l.data() + start, r.data() + start };
-                holdSlotDetectors (*bay.state, held, rising);
-                runSlotEngine (*bay.state, channels, 2, n, bay.params, ramp.data());
-            }
-        };
+        { bay.runBlocks (l, r, 512, [&bay, held, rising] { holdSlotDetectors (*bay.state, held, rising); }); };
         auto firstPeak = [] (const std::vector<float>& l, const std::vector<float>& r) {
             return std::max (peakOf ({ l.begin(), l.begin() + 4800 }), peakOf ({ r.begin(), r.begin() + 4800 }));
         };
