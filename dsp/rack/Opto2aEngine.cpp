@@ -144,15 +144,21 @@ void Opto2aEngine::clearState() noexcept
     memory = 1.0f;
     rmsPower = 0.0f;
     for (int c = 0; c < 2; ++c)
-    {
         hpIn[c] = hpOut[c] = lpOut[c] = 0.0f;
+    clearAudioPath();
+    std::fill (std::begin (gainRing), std::end (gainRing), 0.0f);
+    catchSamples = 0;
+}
+
+void Opto2aEngine::clearAudioPath() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
         apIn[c] = apOut[c] = 0.0f;
         leakIn[c] = leakOut[c] = 0.0f;
         for (auto& s : sections[c])
             s = {};
     }
-    std::fill (std::begin (gainRing), std::end (gainRing), 0.0f);
-    catchSamples = 0;
 }
 
 void Opto2aEngine::prepare (double fs, int model, float emphasis, bool limit) noexcept

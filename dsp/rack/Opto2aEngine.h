@@ -114,6 +114,9 @@ struct Opto2aEngine
 
     /** The cell, detector, filter, ring and shaper memories to rest. */
     void clearState() noexcept;
+    /** The audio path's memories to rest (the emphasis and output stage's filters, the
+        all-pass and the DC leak); the detector and the cell keep theirs. */
+    void clearAudioPath() noexcept;
 };
 
 /** The detector gain in dB of the Peak Reduction knob (0..100) for a model; -200 at the

@@ -85,17 +85,22 @@ namespace
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             kept[i] = *keptLevels[i];
         // Per channel path: the XC-8's detector levels and envelopes (its warmth stage's
-        // too), the STARDRIFT's two envelopes and the Dual Comp's envelope and reduction.
-        constexpr int pathLevelCount = 9;
+        // too), the STARDRIFT's two envelopes, the Dual Comp's envelope and reduction, the
+        // CM-5511's program-level and peak detectors and the DS-1's reduction smoothers.
+        constexpr int pathLevelCount = 18;
         double keptPaths[2][pathLevelCount];
         auto pathLevels = [&state] (int c)
         {
             auto& xc = state.xc8.channel[c];
             auto& sd = state.stardrift.channel[c];
             auto& dc = state.dualComp.channel[c];
-            return std::array<double*, pathLevelCount> { &xc.level,     &xc.britLevel,   &xc.envelope1,
-                                                         &xc.envelope2, &xc.warmthLevel, &sd.envelopeA,
-                                                         &sd.envelopeB, &dc.envelope,    &dc.gainDb };
+            auto& cm = state.cm5511.channel[c];
+            auto& ds = state.ds1.channel[c];
+            return std::array<double*, pathLevelCount> { &xc.level,        &xc.britLevel,    &xc.envelope1, &xc.envelope2,
+                                                         &xc.warmthLevel,  &sd.envelopeA,    &sd.envelopeB, &dc.envelope,
+                                                         &dc.gainDb,       &cm.levelPower,   &cm.peakPower, &cm.levelEnvelope,
+                                                         &cm.slowEnvelope, &cm.peakEnvelope, &ds.smooth[0], &ds.smooth[1],
+                                                         &ds.smooth[2],    &ds.smooth[3] };
         };
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < pathLevelCount; ++i)
@@ -105,6 +110,8 @@ namespace
                    stardriftSettles = state.stardrift.settleOnStart;
         const int fetModel = state.fet76.preparedModel;
         const auto fetReduction = state.fet76.gr;
+        const int tl17Model = state.tl17.preparedModel, optoModel = state.opto2a.preparedModel;
+        const auto tl17ReductionA = state.tl17.gr[0], tl17ReductionB = state.tl17.gr[1];
         resetSlotEngines (state);
         if (fetModel >= 0)
         {
@@ -113,10 +120,31 @@ namespace
             state.fet76.preparedModel = fetModel;
             state.fet76.gr = fetReduction;
         }
+        // The TL-17 and the Opto 2A have no zero-delay path either: kept prepared, the
+        // TL-17's reduction and the Opto 2A's detector and cell go on from where they are,
+        // and only the audio path starts over. Started from rest, they passed loud program
+        // some 7 dB (the TL-17) and 10 dB (the cell) over the settled level until they had
+        // caught up again.
+        if (tl17Model >= 0)
+        {
+            state.tl17.preparedModel = tl17Model;
+            state.tl17.gr[0] = tl17ReductionA;
+            state.tl17.gr[1] = tl17ReductionB;
+        }
+        if (optoModel >= 0)
+        {
+            state.opto2a.preparedModel = optoModel;
+            state.opto2a.clearAudioPath();
+        }
         // The channel compressor's detector starts again where the next block's level puts
         // it, as after a kind change inside playing program (from rest it passed loud
         // program at full makeup for its attack time, 30 dB over both settings).
         state.channelComp.settleOnStart = true;
+        // The DS-1's detector windows and band filters start over with its rings: while
+        // they fill, it takes its level's rises at once, as when it is taken into a bay
+        // inside playing program (with its smoothers from rest too and no lookahead, it
+        // passed loud program 20 dB over its settled level for some 10 ms).
+        state.ds1.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.fc670.settleOnStart = fcSettles;
         state.vodidu.settleOnStart = vodiduSettles;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace render;
 
@@ -431,5 +433,50 @@ TEST (RackSwitchBurst, KindExchangedToTheGb4kOrVodiduInsideLoudProgramStartsRedu
         const auto after = runBlocks (*p, settleBlocks, seed, c.level);
         const double over = overshootDb (before, after);
         EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
+    }
+}
+
+// Four kinds without a zero-delay path of their own, or whose detector the restart cleared,
+// holding loud noise down while "Rack Zero Delay" switches on and off again: the restart
+// started the Opto 2A's cell and the TL-17's reduction from rest and cleared the CM-5511's
+// detectors and the DS-1's reduction smoothers, and each passed the next blocks nearly
+// unreduced until it had caught up again (the Opto 2A 10 dB, the TL-17 7 dB, the CM-5511
+// 11 dB and the DS-1, without lookahead, 24 dB over both steady levels; an Opto 2A and a
+// DS-1 in one rack, under random automation, 20 dB over the settled level). Their
+// detectors now keep their level over the restart, and the DS-1 takes its level's rises
+// at once while its windows fill again.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnADetectorTheRestartClearedHoldingLoudProgramDown)
+{
+    struct Case
+    {
+        int kind;
+        std::vector<std::pair<const char*, float>> settings;
+        float level;
+    };
+    const Case cases[] {
+        { ModuleKind::opto2a, { { "o_pr", 80.0f }, { "o_gain", 70.0f }, { "o_lim", 1.0f } }, 0.25f },
+        { ModuleKind::tl17, { { "u_in", 1.0f }, { "u_pos", 3.0f }, { "u_out", 1.0f } }, 0.25f },   // HI / 12:1
+        { ModuleKind::cm5511, { { "cm_inp", 4.0f }, { "cm_thr", 9.0f }, { "cm_ratio", 4.0f }, { "cm_att", 0.0f } }, 2.0f },
+        { ModuleKind::ds1,
+          { { "ds_thr", -60.0f }, { "ds_range", 24.0f }, { "ds_mode", 1.0f }, { "ds_in", 14.9f }, { "ds_out", 12.0f } },
+          0.25f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.kind));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, bayParamId (bay, "type"), (float) c.kind);
+        for (const auto& [suffix, value] : c.settings)
+            set (*p, bayParamId (bay, suffix), value);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9950;
+        const auto off = runBlocks (*p, settleBlocks, seed, c.level);
+        set (*p, "rack_zero", 1.0f);
+        const auto on = runBlocks (*p, settleBlocks, seed, c.level);
+        set (*p, "rack_zero", 0.0f);
+        const auto offAgain = runBlocks (*p, settleBlocks, seed, c.level);
+        const double overOn = overshootDb (off, on), overOff = overshootDb (on, offAgain);
+        EXPECT_LE (overOn, 6.0) << overOn << " dB over both steady levels, switched on";
+        EXPECT_LE (overOff, 6.0) << overOff << " dB over both steady levels, switched off";
     }
 }
