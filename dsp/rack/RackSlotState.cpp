@@ -66,22 +66,36 @@ void serviceSlotEngines (RackSlotState& state, int kind, const RackSlotParams& p
                            [kind, &params] (auto& engine, int itsKind) { serviceRackUnit (engine, itsKind == kind, params); });
 }
 
+namespace
+{
+    template<typename Restart>
+    void restartSlotEngines (RackSlotState& state, Restart&& restart) noexcept
+    {
+        resetChannelCompState (state.channelComp);
+        forEachRecordEngine (state, restart);
+        if (state.tone)
+            forEachToneEngine (*state.tone, restart);
+
+        for (auto& line : state.standInDelay.lines)
+            std::fill (line.begin(), line.end(), 0.0f);
+        state.standInDelay.writePos = 0;
+        state.standInDelay.delay = 0;
+
+        // The Dual Comp's two readouts keep their last values: only the main meters restart.
+        state.gainReduction.exchange (0.0f);
+        state.inputDb.exchange (-120.0f);
+        state.outputDb.exchange (-120.0f);
+    }
+}
+
 void resetSlotEngines (RackSlotState& state) noexcept
 {
-    resetChannelCompState (state.channelComp);
-    forEachRecordEngine (state, [] (auto& engine, int) { resetRackUnit (engine); });
-    if (state.tone)
-        forEachToneEngine (*state.tone, [] (auto& engine, int) { resetRackUnit (engine); });
+    restartSlotEngines (state, [] (auto& engine, int) { resetRackUnit (engine); });
+}
 
-    for (auto& line : state.standInDelay.lines)
-        std::fill (line.begin(), line.end(), 0.0f);
-    state.standInDelay.writePos = 0;
-    state.standInDelay.delay = 0;
-
-    // The Dual Comp's two readouts keep their last values: only the main meters restart.
-    state.gainReduction.exchange (0.0f);
-    state.inputDb.exchange (-120.0f);
-    state.outputDb.exchange (-120.0f);
+void restartSlotEnginesForZeroLatency (RackSlotState& state) noexcept
+{
+    restartSlotEngines (state, [] (auto& engine, int) { restartRackUnitForZeroLatency (engine); });
 }
 
 void holdSlotDetectors (RackSlotState& state, bool held, bool rising) noexcept

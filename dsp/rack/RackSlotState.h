@@ -112,6 +112,10 @@ void releaseSlotEngines (RackSlotState& state);
     and after each prepare. Never allocates. */
 void resetSlotEngines (RackSlotState& state) noexcept;
 
+/** The same for a change of "Rack Zero Delay", after the engines took the new mode: each
+    record starts again through restartRackUnitForZeroLatency. Never allocates. */
+void restartSlotEnginesForZeroLatency (RackSlotState& state) noexcept;
+
 /** Through a phase-mode switch: the dynamics engines whose detectors would let go in its
     silence hold them (held), and take deeper reduction while the restarted engines deliver
     the program again but let none go (rising). Never allocates. */

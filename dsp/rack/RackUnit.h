@@ -89,6 +89,15 @@ void resetRackUnit (Engine& engine) noexcept
     engine.reset();
 }
 
+/** A change of "Rack Zero Delay" starts the record again in the new mode (after
+    setRackUnitZeroLatency): by default a reset. An engine whose analysis holds in both
+    modes overloads it to keep what it has heard. Never allocates. */
+template<typename Engine>
+void restartRackUnitForZeroLatency (Engine& engine) noexcept
+{
+    resetRackUnit (engine);
+}
+
 /** Message thread, for a bay that now holds the kind: what the engine must have before
     its first block at the rate (allocates). The common engine prepares itself at its first
     block, in place, and needs nothing here. */

@@ -57,7 +57,9 @@ namespace
     }
 
     /** Hands a changed "Rack Zero Delay" to the engines that have a zero-delay path and
-        starts the bay from silence in the new mode. */
+        starts the bay from silence in the new mode (each record through
+        restartRackUnitForZeroLatency: an engine whose analysis holds in both modes goes
+        on from it). */
     void applyZeroLatency (RackSlotState& state, bool zeroLatency) noexcept
     {
         if (zeroLatency == state.zeroLatencyMode.load (std::memory_order_relaxed))
@@ -112,7 +114,7 @@ namespace
         const auto fetReduction = state.fet76.gr;
         const int tl17Model = state.tl17.preparedModel, optoModel = state.opto2a.preparedModel;
         const auto tl17ReductionA = state.tl17.gr[0], tl17ReductionB = state.tl17.gr[1];
-        resetSlotEngines (state);
+        restartSlotEnginesForZeroLatency (state);
         if (fetModel >= 0)
         {
             // Its design for the rate and model stays valid; only the signal path starts over.

@@ -153,6 +153,16 @@ void Cx3Engine::reset() noexcept
     heldPrimed = false;
     analysedStereo = false;
     tailPosition = tailLeft = 0;
+    kernelsFromAnalysis = false;
+}
+
+void Cx3Engine::restartUndelayed() noexcept
+{
+    if (! (sampleRate > 0.0))
+        return;
+    resetGains();
+    tailPosition = tailLeft = 0;
+    kernelsFromAnalysis = true;
 }
 
 int Cx3Engine::settingDelay() const noexcept
@@ -275,6 +285,18 @@ void Cx3Engine::run (float* const* channels, int numChannels, int numSamples, co
     else if (! stereo && analysedStereo && numChannels == 2)
         continueMidFromBoth (! ZeroLatency);
     analysedStereo = stereo;
+    if constexpr (ZeroLatency)
+    {
+        if (kernelsFromAnalysis)
+            for (int c = 0; c < analysed; ++c)
+                if (! analyser[c].firstFrame)
+                {
+                    cx3ApplyComponentGains (kernels, c, analyser[c], params, levels);
+                    kernels.crossfade[(size_t) c] = 0;
+                    kernelBuilt[c] = true;
+                }
+        kernelsFromAnalysis = false;
+    }
     if constexpr (ZeroLatency)
         for (int c = 0; c < 2; ++c)
             if (! kernelBuilt[c])

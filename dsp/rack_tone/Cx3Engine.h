@@ -61,6 +61,11 @@ struct Cx3Engine
     // Until a channel's first frame builds its kernel, both its kernels are the unit
     // impulse of the start, scaled by the frames' wet factor as a built kernel would be.
     bool kernelBuilt[2] {};
+    // Set by restartUndelayed: the next undelayed block builds the kernels from the
+    // analysis at once. Left to the first frame, the unit kernels played the whole input at
+    // the wet gain for a hop, over settings that keep a component of it (11 to 16 dB over
+    // both steady levels).
+    bool kernelsFromAnalysis = false;
     // The right channel's analysis stands still while "Stereo" is off; switched on, it
     // takes up where the mid analysis is instead of playing what it held from long ago.
     bool analysedStereo = false;
@@ -77,6 +82,11 @@ struct Cx3Engine
     /** resetSlotEngines: analysers, delay lines and kernels back to their start, when the
         engine has a rate. Never allocates. */
     void reset() noexcept;
+
+    /** Into "Rack Zero Delay": the analysers go on as they are, the FIR lines start from
+        silence and the first block builds each analysed channel's kernel from the gains
+        its analysis holds. Never allocates. */
+    void restartUndelayed() noexcept;
 
     void resetAnalysis (Cx3Analyser& a) noexcept;
 

@@ -173,6 +173,24 @@ void runRackUnit (Ox15Engine& e, const RackBayContext& bay, float* const* channe
     storeToneMeters (bay, inPeak, outPeak, e.saturationDb);
 }
 
+void restartRackUnitForZeroLatency (Sx1Engine& e) noexcept
+{
+    // Its analysis and its decisions are the same in both modes, and without the delay
+    // the newest input plays: started from rest, the first frames played undecided at the
+    // non-S level, on audio the settings hold down as S (a solo of non-S over silence on
+    // both sides played the program at full level).
+    if (! e.zeroLatency)
+        e.reset();
+}
+
+void restartRackUnitForZeroLatency (Cx3Engine& e) noexcept
+{
+    if (e.zeroLatency)
+        e.restartUndelayed();
+    else
+        e.reset();
+}
+
 // These have no rate until their first block; a reset before it has nothing to clear.
 void resetRackUnit (Pq1aEngine& e) noexcept
 {

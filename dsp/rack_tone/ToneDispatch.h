@@ -59,6 +59,12 @@ void resetRackUnit (Te2Engine&) noexcept;
 void resetRackUnit (Ar4Engine&) noexcept;
 void resetRackUnit (Px5Engine&) noexcept;
 
+/** Into "Rack Zero Delay", the SX-1 and the CX-3 go on from their analysis: the SX-1's
+    decisions and levels hold as they are (the newest input plays at once), the CX-3 builds
+    its first kernels from the gains it has. Out of it, both reset. */
+void restartRackUnitForZeroLatency (Sx1Engine&) noexcept;
+void restartRackUnitForZeroLatency (Cx3Engine&) noexcept;
+
 /** The engines that the processor's prepare sets up rather than the engine itself on its
     first block: for a bay of the kind, the DL-88, OX-15, SX-1, CX-3, BT-2 and HG-2, and the
     MG-4, VS-212 and TP-610, which would size their resonator banks in their first block,

@@ -480,3 +480,58 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnADetectorTheRestartClearedHoldingLoudP
         EXPECT_LE (overOff, 6.0) << overOff << " dB over both steady levels, switched off";
     }
 }
+
+// The SX-1 and the CX-3 switched into "Rack Zero Delay" while they play loud noise: the
+// switch reset them, though their analysis is the same in both modes. The SX-1's first
+// frames then played undecided at the non-S level, on audio its settings hold down as S
+// (a solo of non-S, silent on both sides, played the noise at +2.7 dBFS), and the CX-3's
+// unit kernels played the whole input at the wet gain until the first frame had built
+// its kernel (16.5 dB over both steady levels at settings that keep the voice reverb).
+// Both now go on from their analysis into the undelayed mode; out of it they start again.
+TEST (RackSwitchBurst, ZeroDelaySwitchedOnAnAnalysingKindGoesOnFromItsAnalysis)
+{
+    struct Case
+    {
+        int kind;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] {
+        { ModuleKind::sx1,
+          { { "w_srange", 1.0f },
+            { "w_lvln", 0.9185f },
+            { "w_lvls", 0.7817f },
+            { "w_solon", 1.0f },
+            { "w_window", 0.0691f },
+            { "w_xfade", 0.3644f },
+            { "w_bright", 0.1708f },
+            { "w_loud", 0.6f },
+            { "w_noise", 0.3531f },
+            { "w_smax", 0.7558f },
+            { "w_smin", 0.4775f } } },
+        { ModuleKind::cx3,
+          { { "cx_amb", 0.252f },
+            { "cx_voice", 0.115f },
+            { "cx_rev", 0.737f },
+            { "cx_ambm", 2.0f },
+            { "cx_voicem", 2.0f },
+            { "cx_revm", 1.0f },
+            { "cx_stereo", 1.0f },
+            { "cx_out", -12.6f },
+            { "cx_mix", 97.3f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (kindName (c.kind));
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, bayParamId (bay, "type"), (float) c.kind);
+        for (const auto& [suffix, value] : c.settings)
+            set (*p, bayParamId (bay, suffix), value);
+        p->prepareToPlay (48000.0, blockSize);
+        int seed = 9970;
+        const auto off = runBlocks (*p, settleBlocks, seed, 0.5f);
+        set (*p, "rack_zero", 1.0f);
+        const auto on = runBlocks (*p, settleBlocks, seed, 0.5f);
+        const double over = overshootDb (off, on);
+        EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
+    }
+}
