@@ -62,6 +62,42 @@ namespace
     {
         return moduleKindChoiceText (kind);
     }
+
+    /** The overshoots of "Rack Zero Delay" switched away from the mode the processor is in
+        and back again, under noise at `level`, each over the steady levels either side. */
+    struct ZeroDelaySwitches
+    {
+        double away, back;
+    };
+
+    ZeroDelaySwitches switchZeroDelayAwayAndBack (TAVIAudioProcessor& p, bool zeroFirst, int seed, float level = 0.25f)
+    {
+        const auto first = runBlocks (p, settleBlocks, seed, level);
+        set (p, "rack_zero", zeroFirst ? 0.0f : 1.0f);
+        const auto switched = runBlocks (p, settleBlocks, seed, level);
+        set (p, "rack_zero", zeroFirst ? 1.0f : 0.0f);
+        const auto again = runBlocks (p, settleBlocks, seed, level);
+        return { overshootDb (first, switched), overshootDb (switched, again) };
+    }
+
+    using BaySettings = std::vector<std::pair<const char*, float>>;
+
+    /** A bay of `kind` at `settings` in a processor that starts in `zeroFirst`: both
+        switches of "Rack Zero Delay" stay within 6 dB of the steady levels either side. */
+    void expectZeroDelaySwitchesNearSteady (int kind, const BaySettings& settings, bool zeroFirst, int seed, float level)
+    {
+        auto p = makeProcessor (48000.0, blockSize);
+        set (*p, "rack_zero", zeroFirst ? 1.0f : 0.0f);
+        set (*p, bayParamId (bay, "type"), (float) kind);
+        for (const auto& [suffix, value] : settings)
+            set (*p, bayParamId (bay, suffix), value);
+        p->prepareToPlay (48000.0, blockSize);
+        const auto over = switchZeroDelayAwayAndBack (*p, zeroFirst, seed, level);
+        const char* away = zeroFirst ? "switched off" : "switched on";
+        const char* back = zeroFirst ? "switched on" : "switched off";
+        EXPECT_LE (over.away, 6.0) << over.away << " dB over both steady levels, " << away;
+        EXPECT_LE (over.back, 6.0) << over.back << " dB over both steady levels, " << back;
+    }
 }
 
 namespace
@@ -84,14 +120,9 @@ namespace
             auto p = makeProcessor (48000.0, blockSize);
             set (*p, bayParamId (bay, "type"), (float) kind);
             p->prepareToPlay (48000.0, blockSize);
-            int seed = 100 * kind;
-            const auto off = runBlocks (*p, settleBlocks, seed);
-            set (*p, "rack_zero", 1.0f);
-            const auto on = runBlocks (*p, settleBlocks, seed);
-            set (*p, "rack_zero", 0.0f);
-            const auto offAgain = runBlocks (*p, settleBlocks, seed);
-            EXPECT_LE (overshootDb (off, on), 6.0) << "switched on";
-            EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
+            const auto over = switchZeroDelayAwayAndBack (*p, false, 100 * kind);
+            EXPECT_LE (over.away, 6.0) << "switched on";
+            EXPECT_LE (over.back, 6.0) << "switched off";
         }
     }
 }
@@ -236,14 +267,9 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnTheFc670HoldingLoudProgramDown)
     set (*p, bayParamId (bay, "k_in"), 1.0f);
     set (*p, bayParamId (bay, "k_thr"), 1.0f);
     p->prepareToPlay (48000.0, blockSize);
-    int seed = 7000;
-    const auto off = runBlocks (*p, settleBlocks, seed);
-    set (*p, "rack_zero", 1.0f);
-    const auto on = runBlocks (*p, settleBlocks, seed);
-    set (*p, "rack_zero", 0.0f);
-    const auto offAgain = runBlocks (*p, settleBlocks, seed);
-    EXPECT_LE (overshootDb (off, on), 6.0) << "switched on";
-    EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
+    const auto over = switchZeroDelayAwayAndBack (*p, false, 7000);
+    EXPECT_LE (over.away, 6.0) << "switched on";
+    EXPECT_LE (over.back, 6.0) << "switched off";
 }
 
 // The four channel-compressor kinds holding loud noise down some 40 dB with a 20 ms
@@ -262,14 +288,9 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnAChannelCompressorHoldingLoudProgramDo
         holdDownHard (*p);
         set (*p, bayParamId (bay, "c_att"), 20.0f);
         p->prepareToPlay (48000.0, blockSize);
-        int seed = 8000 + 100 * kind;
-        const auto off = runBlocks (*p, settleBlocks, seed);
-        set (*p, "rack_zero", 1.0f);
-        const auto on = runBlocks (*p, settleBlocks, seed);
-        set (*p, "rack_zero", 0.0f);
-        const auto offAgain = runBlocks (*p, settleBlocks, seed);
-        EXPECT_LE (overshootDb (off, on), 6.0) << "switched on";
-        EXPECT_LE (overshootDb (on, offAgain), 6.0) << "switched off";
+        const auto over = switchZeroDelayAwayAndBack (*p, false, 8000 + 100 * kind);
+        EXPECT_LE (over.away, 6.0) << "switched on";
+        EXPECT_LE (over.back, 6.0) << "switched off";
     }
 }
 
@@ -386,19 +407,7 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnACompressorHoldingAProgramOverFullScal
     for (const auto& c : cases)
     {
         SCOPED_TRACE (kindName (c.kind) + ", level " + std::to_string (c.level));
-        auto p = makeProcessor (48000.0, blockSize);
-        set (*p, "rack_zero", 1.0f);
-        set (*p, bayParamId (bay, "type"), (float) c.kind);
-        p->prepareToPlay (48000.0, blockSize);
-        int seed = 9900;
-        const auto on = runBlocks (*p, settleBlocks, seed, c.level);
-        set (*p, "rack_zero", 0.0f);
-        const auto off = runBlocks (*p, settleBlocks, seed, c.level);
-        set (*p, "rack_zero", 1.0f);
-        const auto onAgain = runBlocks (*p, settleBlocks, seed, c.level);
-        const double overOff = overshootDb (on, off), overOn = overshootDb (off, onAgain);
-        EXPECT_LE (overOff, 6.0) << overOff << " dB over both steady levels, switched off";
-        EXPECT_LE (overOn, 6.0) << overOn << " dB over both steady levels, switched on";
+        expectZeroDelaySwitchesNearSteady (c.kind, {}, true, 9900, c.level);
     }
 }
 
@@ -450,7 +459,7 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnADetectorTheRestartClearedHoldingLoudP
     struct Case
     {
         int kind;
-        std::vector<std::pair<const char*, float>> settings;
+        BaySettings settings;
         float level;
     };
     const Case cases[] {
@@ -464,20 +473,7 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnADetectorTheRestartClearedHoldingLoudP
     for (const auto& c : cases)
     {
         SCOPED_TRACE (kindName (c.kind));
-        auto p = makeProcessor (48000.0, blockSize);
-        set (*p, bayParamId (bay, "type"), (float) c.kind);
-        for (const auto& [suffix, value] : c.settings)
-            set (*p, bayParamId (bay, suffix), value);
-        p->prepareToPlay (48000.0, blockSize);
-        int seed = 9950;
-        const auto off = runBlocks (*p, settleBlocks, seed, c.level);
-        set (*p, "rack_zero", 1.0f);
-        const auto on = runBlocks (*p, settleBlocks, seed, c.level);
-        set (*p, "rack_zero", 0.0f);
-        const auto offAgain = runBlocks (*p, settleBlocks, seed, c.level);
-        const double overOn = overshootDb (off, on), overOff = overshootDb (on, offAgain);
-        EXPECT_LE (overOn, 6.0) << overOn << " dB over both steady levels, switched on";
-        EXPECT_LE (overOff, 6.0) << overOff << " dB over both steady levels, switched off";
+        expectZeroDelaySwitchesNearSteady (c.kind, c.settings, false, 9950, c.level);
     }
 }
 
@@ -493,7 +489,7 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnAnAnalysingKindGoesOnFromItsAnalysis)
     struct Case
     {
         int kind;
-        std::vector<std::pair<const char*, float>> settings;
+        BaySettings settings;
     };
     const Case cases[] {
         { ModuleKind::sx1,
