@@ -87,26 +87,55 @@ namespace
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             kept[i] = *keptLevels[i];
         // Per channel path: the XC-8's detector levels and envelopes (its warmth stage's
-        // too), the STARDRIFT's two envelopes, the Dual Comp's envelope and reduction, the
-        // CM-5511's program-level and peak detectors and the DS-1's reduction smoothers.
-        constexpr int pathLevelCount = 18;
+        // too), the STARDRIFT's two envelopes and the Dual Comp's envelope and reduction.
+        constexpr int pathLevelCount = 9;
         double keptPaths[2][pathLevelCount];
         auto pathLevels = [&state] (int c)
         {
             auto& xc = state.xc8.channel[c];
             auto& sd = state.stardrift.channel[c];
             auto& dc = state.dualComp.channel[c];
-            auto& cm = state.cm5511.channel[c];
-            auto& ds = state.ds1.channel[c];
-            return std::array<double*, pathLevelCount> { &xc.level,        &xc.britLevel,    &xc.envelope1, &xc.envelope2,
-                                                         &xc.warmthLevel,  &sd.envelopeA,    &sd.envelopeB, &dc.envelope,
-                                                         &dc.gainDb,       &cm.levelPower,   &cm.peakPower, &cm.levelEnvelope,
-                                                         &cm.slowEnvelope, &cm.peakEnvelope, &ds.smooth[0], &ds.smooth[1],
-                                                         &ds.smooth[2],    &ds.smooth[3] };
+            return std::array<double*, pathLevelCount> { &xc.level,     &xc.britLevel,   &xc.envelope1,
+                                                         &xc.envelope2, &xc.warmthLevel, &sd.envelopeA,
+                                                         &sd.envelopeB, &dc.envelope,    &dc.gainDb };
         };
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < pathLevelCount; ++i)
                 keptPaths[c][i] = *pathLevels (c)[(size_t) i];
+        // Per channel path too: the CM-5511's program-level and peak detectors and the
+        // DS-1's reduction smoothers. These two are prepared on the message thread when they
+        // meet a new rate; while that is pending the audio thread leaves them alone, as their
+        // reset does.
+        const bool cmReady = ! state.cm5511.prepareRequest.pending(), dsReady = ! state.ds1.prepareRequest.pending();
+        auto cmLevels = [&state] (int c)
+        {
+            auto& cm = state.cm5511.channel[c];
+            return std::array<double*, 5> { &cm.levelPower, &cm.peakPower, &cm.levelEnvelope, &cm.slowEnvelope,
+                                            &cm.peakEnvelope };
+        };
+        auto dsLevels = [&state] (int c)
+        {
+            auto& ds = state.ds1.channel[c];
+            return std::array<double*, 4> { &ds.smooth[0], &ds.smooth[1], &ds.smooth[2], &ds.smooth[3] };
+        };
+        double keptCm[2][5] {}, keptDs[2][4] {};
+        auto save = [] (const auto& levels, double* into)
+        {
+            for (size_t i = 0; i < levels.size(); ++i)
+                into[i] = *levels[i];
+        };
+        auto restore = [] (const auto& levels, const double* from)
+        {
+            for (size_t i = 0; i < levels.size(); ++i)
+                *levels[i] = from[i];
+        };
+        for (int c = 0; c < 2; ++c)
+        {
+            if (cmReady)
+                save (cmLevels (c), keptCm[c]);
+            if (dsReady)
+                save (dsLevels (c), keptDs[c]);
+        }
         const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart,
                    vodiduSettles = state.vodidu.settleOnStart, dualSettles = state.dualComp.settleOnStart,
                    stardriftSettles = state.stardrift.settleOnStart;
@@ -146,7 +175,8 @@ namespace
         // they fill, it takes its level's rises at once, as when it is taken into a bay
         // inside playing program (with its smoothers from rest too and no lookahead, it
         // passed loud program 20 dB over its settled level for some 10 ms).
-        state.ds1.settleOnStart = true;
+        if (dsReady)
+            state.ds1.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.fc670.settleOnStart = fcSettles;
         state.vodidu.settleOnStart = vodiduSettles;
@@ -156,8 +186,14 @@ namespace
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             *keptLevels[i] = kept[i];
         for (int c = 0; c < 2; ++c)
+        {
             for (int i = 0; i < pathLevelCount; ++i)
                 *pathLevels (c)[(size_t) i] = keptPaths[c][i];
+            if (cmReady)
+                restore (cmLevels (c), keptCm[c]);
+            if (dsReady)
+                restore (dsLevels (c), keptDs[c]);
+        }
     }
 }
 
