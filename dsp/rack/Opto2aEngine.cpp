@@ -144,7 +144,10 @@ void Opto2aEngine::clearState() noexcept
     memory = 1.0f;
     rmsPower = 0.0f;
     for (int c = 0; c < 2; ++c)
+    {
         hpIn[c] = hpOut[c] = lpOut[c] = 0.0f;
+        sections[c][0] = sections[c][1] = {};   // the detector's emphasis
+    }
     clearAudioPath();
     std::fill (std::begin (gainRing), std::end (gainRing), 0.0f);
     catchSamples = 0;
@@ -156,8 +159,8 @@ void Opto2aEngine::clearAudioPath() noexcept
     {
         apIn[c] = apOut[c] = 0.0f;
         leakIn[c] = leakOut[c] = 0.0f;
-        for (auto& s : sections[c])
-            s = {};
+        for (int s = 2; s < 5; ++s)   // the output stage's filters
+            sections[c][s] = {};
     }
 }
 
@@ -268,6 +271,11 @@ float Opto2aEngine::process (const RackBayContext& bay, float* const* channels, 
     // caught the same way.
     if (playingModel >= 0 && (model != playingModel || limit != playingLimit || detGain > playingDetectorGain + 0.5f))
         catchSamples = (int) (0.005 * fs);
+    if (settleOnStart && ! held)
+    {
+        catchSamples = (int) (0.005 * fs);   // a kind change inside playing program
+        settleOnStart = false;
+    }
     playingModel = model;
     playingLimit = limit;
     playingDetectorGain = detGain;

@@ -78,6 +78,11 @@ struct Opto2aEngine
         cell rise at their attack as ever but do not release. */
     bool detectorRising = false;
     float playingDetectorGain = 0.0f;
+    /** Set by the rack when the bay changes to the Opto 2A inside playing program: the first
+        block that is not held catches the program's reduction as a new model does (with the
+        cell at rest and nothing played before, there was nothing to catch from, and loud
+        program passed at the makeup gain while the cell charged). A reset clears it. */
+    bool settleOnStart = false;
     /** The output gain (linear) and the mix the last sample played (below 0: none since the
         reset, the next block starts at its settings). Both glide to a new setting: a
         lowered one falls in 2 ms, a raised one rises in 10 ms. Stepped, either cut a
@@ -110,12 +115,16 @@ struct Opto2aEngine
     void prepare (double sampleRate, int model, float emphasis, bool limit) noexcept;
 
     /** Marks the engine unprepared: the next block clears the state and prepares. */
-    void markUnprepared() noexcept { preparedModel = -1; }
+    void markUnprepared() noexcept
+    {
+        preparedModel = -1;
+        settleOnStart = false;
+    }
 
     /** The cell, detector, filter, ring and shaper memories to rest. */
     void clearState() noexcept;
-    /** The audio path's memories to rest (the emphasis and output stage's filters, the
-        all-pass and the DC leak); the detector and the cell keep theirs. */
+    /** The audio path's memories to rest (the output stage's filters, the all-pass and the
+        DC leak); the detector (its emphasis included) and the cell keep theirs. */
     void clearAudioPath() noexcept;
 };
 

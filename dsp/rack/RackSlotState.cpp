@@ -120,6 +120,7 @@ void settleSlotEnginesOnStart (RackSlotState& state) noexcept
     state.channelComp.settleOnStart = true;
     state.tube1b.settleOnStart = true;
     state.ds1.settleOnStart = true;
+    state.opto2a.settleOnStart = true;
     state.fc670.settleOnStart = true;
     state.dualComp.settleOnStart = true;
     state.stardrift.settleOnStart = true;

@@ -124,9 +124,8 @@ void holdSlotDetectors (RackSlotState& state, bool held, bool rising) noexcept;
 /** After resetSlotEngines on a kind change while audio plays: the compressors whose
     detectors would otherwise start at rest inside the program (the channel compressor
     kinds, the Tube 1B, the VODIDU) start them where the first block's level puts them, and
-    the DS-1's, FC-670's, GB-4K's, Dual Comp's and STARDRIFT's reductions catch the program's
-    level at once. Never
-    allocates. */
+    the DS-1's, FC-670's, GB-4K's, Dual Comp's, STARDRIFT's and Opto 2A's reductions catch the
+    program's level at once. Never allocates. */
 void settleSlotEnginesOnStart (RackSlotState& state) noexcept;
 
 /** An engine back to its state as constructed, its buffers given back (message thread,

@@ -1,3 +1,4 @@
+#include "FittedBay.h"
 #include "LimiterTestSupport.h"
 
 #include "dsp/rack/Opto2aEngine.h"
@@ -408,5 +409,45 @@ TEST (Opto2aEngine, AGainOrMixChangedOnASmoothTailGlidesWithoutAClick)
         ASSERT_GT (steady, 0.0);
         const double change = secondDifference (joined, length - 2, length + 960);
         EXPECT_LE (change, 2.0 * steady) << "steady " << steady << ", at the change " << change;
+    }
+}
+
+// An Opto 2A that a kind change starts inside playing program catches the program's
+// reduction at once, as the rack's other compressors do: started with its cell at rest
+// (and no catch, since nothing had played), it passed loud noise at its makeup while the
+// cell charged, up to 23 dB over the level it settles at for some 80 ms (the bay's 20 ms IN
+// fade took the first part). Brought in by a kind change in a phase-mode switch's silence,
+// it catches the program as the switch's fade-in brings it back.
+TEST (Opto2aEngine, AKindChangeInsidePlayingProgramCatchesItsReduction)
+{
+    struct Case
+    {
+        int model;
+        float pr, gain, emphasis, mix;
+        bool limit;
+    };
+    const Case cases[] {
+        { mk1, 89.6f, 30.9f, 79.1f, 0.884f, false },
+        { silver, 80.0f, 70.0f, 0.0f, 1.0f, true },
+        { la3a, 100.0f, 50.0f, 40.0f, 1.0f, false },
+    };
+    const auto noise = fittedtest::jumpNoise (41);
+    for (const auto& c : cases)
+    {
+        const auto peaks = fittedtest::kindStartPeaks (
+            ModuleKind::opto2a,
+            [&c] (RackSlotParams& params)
+            {
+                params.opto2a.o_model = c.model;
+                params.opto2a.o_pr = c.pr;
+                params.opto2a.o_gain = c.gain;
+                params.opto2a.o_emph = c.emphasis;
+                params.opto2a.o_lim = c.limit;
+                params.mix = c.mix;
+            },
+            noise);
+        EXPECT_LE (peaks.inProgram, 2.0 * peaks.steady) << "model " << c.model << " in playing program, steady " << peaks.steady;
+        EXPECT_LE (peaks.afterSilence, 2.0 * peaks.steady)
+            << "model " << c.model << " after a switch's silence, steady " << peaks.steady;
     }
 }
