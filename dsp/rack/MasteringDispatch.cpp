@@ -69,6 +69,46 @@ void resetRackUnit (Cm5511Engine& e) noexcept
         cm5511Reset (e);
 }
 
+void restartRackUnitForZeroLatency (Ds1Engine& e) noexcept
+{
+    if (e.prepareRequest.pending())
+        return;
+    // Started from rest with no lookahead to cover their rise, the smoothers passed loud
+    // program 20 dB over the settled level for some 10 ms.
+    double smooth[2][4];
+    for (int c = 0; c < 2; ++c)
+        std::copy (std::begin (e.channel[c].smooth), std::end (e.channel[c].smooth), smooth[c]);
+    ds1Reset (e);
+    for (int c = 0; c < 2; ++c)
+        std::copy (smooth[c], smooth[c] + 4, e.channel[c].smooth);
+    e.settleOnStart = true;
+}
+
+void restartRackUnitForZeroLatency (Cm5511Engine& e) noexcept
+{
+    if (e.prepareRequest.pending())
+        return;
+    struct Levels
+    {
+        double levelPower, peakPower, levelEnvelope, slowEnvelope, peakEnvelope;
+    } kept[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& ch = e.channel[c];
+        kept[c] = { ch.levelPower, ch.peakPower, ch.levelEnvelope, ch.slowEnvelope, ch.peakEnvelope };
+    }
+    cm5511Reset (e);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& ch = e.channel[c];
+        ch.levelPower = kept[c].levelPower;
+        ch.peakPower = kept[c].peakPower;
+        ch.levelEnvelope = kept[c].levelEnvelope;
+        ch.slowEnvelope = kept[c].slowEnvelope;
+        ch.peakEnvelope = kept[c].peakEnvelope;
+    }
+}
+
 void resetRackUnit (Mm1Engine& e) noexcept
 {
     if (! e.prepareRequest.pending() && e.sampleRate > 0.0)

@@ -26,6 +26,12 @@ void resetRackUnit (Cl13Engine&) noexcept;
 void resetRackUnit (Ds1Engine&) noexcept;
 void resetRackUnit (Cm5511Engine&) noexcept;
 void resetRackUnit (Mm1Engine&) noexcept;
+/** A change of "Rack Zero Delay" resets them but for their detectors' levels: the DS-1's
+    reduction smoothers (and it takes its level's rises at once while its windows fill
+    again), the CM-5511's program-level and peak detectors. Left alone, as by their reset,
+    while the message thread prepares them. */
+void restartRackUnitForZeroLatency (Ds1Engine&) noexcept;
+void restartRackUnitForZeroLatency (Cm5511Engine&) noexcept;
 
 /** Each prepares for a bay of its kind and in every bay's prepare alike. */
 void prepareRackUnit (Cl13Engine&, double sampleRate);

@@ -102,81 +102,14 @@ namespace
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < pathLevelCount; ++i)
                 keptPaths[c][i] = *pathLevels (c)[(size_t) i];
-        // Per channel path too: the CM-5511's program-level and peak detectors and the
-        // DS-1's reduction smoothers. These two are prepared on the message thread when they
-        // meet a new rate; while that is pending the audio thread leaves them alone, as their
-        // reset does.
-        const bool cmReady = ! state.cm5511.prepareRequest.pending(), dsReady = ! state.ds1.prepareRequest.pending();
-        auto cmLevels = [&state] (int c)
-        {
-            auto& cm = state.cm5511.channel[c];
-            return std::array<double*, 5> { &cm.levelPower, &cm.peakPower, &cm.levelEnvelope, &cm.slowEnvelope,
-                                            &cm.peakEnvelope };
-        };
-        auto dsLevels = [&state] (int c)
-        {
-            auto& ds = state.ds1.channel[c];
-            return std::array<double*, 4> { &ds.smooth[0], &ds.smooth[1], &ds.smooth[2], &ds.smooth[3] };
-        };
-        double keptCm[2][5] {}, keptDs[2][4] {};
-        auto save = [] (const auto& levels, double* into)
-        {
-            for (size_t i = 0; i < levels.size(); ++i)
-                into[i] = *levels[i];
-        };
-        auto restore = [] (const auto& levels, const double* from)
-        {
-            for (size_t i = 0; i < levels.size(); ++i)
-                *levels[i] = from[i];
-        };
-        for (int c = 0; c < 2; ++c)
-        {
-            if (cmReady)
-                save (cmLevels (c), keptCm[c]);
-            if (dsReady)
-                save (dsLevels (c), keptDs[c]);
-        }
         const bool tubeSettles = state.tube1b.settleOnStart, fcSettles = state.fc670.settleOnStart,
                    vodiduSettles = state.vodidu.settleOnStart, dualSettles = state.dualComp.settleOnStart,
                    stardriftSettles = state.stardrift.settleOnStart;
-        const int fetModel = state.fet76.preparedModel;
-        const auto fetReduction = state.fet76.gr;
-        const int tl17Model = state.tl17.preparedModel, optoModel = state.opto2a.preparedModel;
-        const auto tl17ReductionA = state.tl17.gr[0], tl17ReductionB = state.tl17.gr[1];
         restartSlotEnginesForZeroLatency (state);
-        if (fetModel >= 0)
-        {
-            // Its design for the rate and model stays valid; only the signal path starts over.
-            state.fet76.clearState();
-            state.fet76.preparedModel = fetModel;
-            state.fet76.gr = fetReduction;
-        }
-        // The TL-17 and the Opto 2A have no zero-delay path either: kept prepared, the
-        // TL-17's reduction and the Opto 2A's detector and cell go on from where they are,
-        // and only the audio path starts over. Started from rest, they passed loud program
-        // some 7 dB (the TL-17) and 10 dB (the cell) over the settled level until they had
-        // caught up again.
-        if (tl17Model >= 0)
-        {
-            state.tl17.preparedModel = tl17Model;
-            state.tl17.gr[0] = tl17ReductionA;
-            state.tl17.gr[1] = tl17ReductionB;
-        }
-        if (optoModel >= 0)
-        {
-            state.opto2a.preparedModel = optoModel;
-            state.opto2a.clearAudioPath();
-        }
         // The channel compressor's detector starts again where the next block's level puts
         // it, as after a kind change inside playing program (from rest it passed loud
         // program at full makeup for its attack time, 30 dB over both settings).
         state.channelComp.settleOnStart = true;
-        // The DS-1's detector windows and band filters start over with its rings: while
-        // they fill, it takes its level's rises at once, as when it is taken into a bay
-        // inside playing program (with its smoothers from rest too and no lookahead, it
-        // passed loud program 20 dB over its settled level for some 10 ms).
-        if (dsReady)
-            state.ds1.settleOnStart = true;
         state.tube1b.settleOnStart = tubeSettles;
         state.fc670.settleOnStart = fcSettles;
         state.vodidu.settleOnStart = vodiduSettles;
@@ -186,14 +119,8 @@ namespace
         for (size_t i = 0; i < std::size (keptLevels); ++i)
             *keptLevels[i] = kept[i];
         for (int c = 0; c < 2; ++c)
-        {
             for (int i = 0; i < pathLevelCount; ++i)
                 *pathLevels (c)[(size_t) i] = keptPaths[c][i];
-            if (cmReady)
-                restore (cmLevels (c), keptCm[c]);
-            if (dsReady)
-                restore (dsLevels (c), keptDs[c]);
-        }
     }
 }
 
@@ -256,6 +183,46 @@ void resetRackUnit (Fet76Engine& e) noexcept
 void resetRackUnit (Tl17Engine& e) noexcept
 {
     e.markUnprepared();
+}
+
+void restartRackUnitForZeroLatency (Opto2aEngine& e) noexcept
+{
+    // Started from rest, the cell passed loud program some 10 dB over the settled level
+    // until it had charged again.
+    if (e.preparedModel < 0)
+        e.markUnprepared();
+    else
+    {
+        e.settleOnStart = false;
+        e.clearAudioPath();
+    }
+}
+
+void restartRackUnitForZeroLatency (Fet76Engine& e) noexcept
+{
+    // Its design for the rate and model stays valid; only the signal path starts over.
+    if (e.preparedModel < 0)
+    {
+        e.markUnprepared();
+        return;
+    }
+    const auto reduction = e.gr;
+    e.clearState();
+    e.gr = reduction;
+}
+
+void restartRackUnitForZeroLatency (Tl17Engine& e) noexcept
+{
+    // Started from rest, its reduction passed loud program some 7 dB over the settled level.
+    if (e.preparedModel < 0)
+    {
+        e.markUnprepared();
+        return;
+    }
+    const auto a = e.gr[0], b = e.gr[1];
+    e.reset();
+    e.gr[0] = a;
+    e.gr[1] = b;
 }
 
 void resetRackUnit (Gb4kEngine& e) noexcept

@@ -33,6 +33,12 @@ void runRackUnit (Gb4kEngine&, const RackBayContext&, float* const* channels, in
 void resetRackUnit (Opto2aEngine&) noexcept;
 void resetRackUnit (Fet76Engine&) noexcept;
 void resetRackUnit (Tl17Engine&) noexcept;
+/** None of the three has a zero-delay path: a change of "Rack Zero Delay" keeps them
+    prepared, the FET 76's and TL-17's reduction and the Opto 2A's detector and cell going
+    on from where they are, and starts only their audio path over. */
+void restartRackUnitForZeroLatency (Opto2aEngine&) noexcept;
+void restartRackUnitForZeroLatency (Fet76Engine&) noexcept;
+void restartRackUnitForZeroLatency (Tl17Engine&) noexcept;
 /** Prepared again at its rate, once it has one. */
 void resetRackUnit (Gb4kEngine&) noexcept;
 
