@@ -160,6 +160,15 @@ namespace bandstage
         const PathInput in { { input[0], input[numChannels > 1 ? 1 : 0] }, numChannels, m };
 
         auto crossfadeAt = [&r] (int j) { return juce::jlimit (0.0, 1.0, (double) r.bandXfadePos + j * (double) r.bandXfadeStep); };
+        // Across the passes each fade runs in the order the move chose (BandMoveOrder).
+        auto moveWeightAt = [&r, &crossfadeAt, visit] (int j)
+        {
+            const double s = crossfadeAt (j);
+            if (r.bandMoveOrder == BandMoveOrder::together)
+                return s;
+            const bool firstHalf = (visit == BandVisit::fadingIn) == (r.bandMoveOrder == BandMoveOrder::newInFirst);
+            return firstHalf ? juce::jmin (1.0, 2.0 * s) : juce::jmax (0.0, 2.0 * s - 1.0);
+        };
         const bool runsNew = visit != BandVisit::fadingOut;
         const bool runsOld = r.bandXfadePos < 1.0f && visit != BandVisit::fadingIn;
 
@@ -190,13 +199,13 @@ namespace bandstage
             const double (&to)[2][BandRecord::subBlock] = runsNew ? processed : input;
             for (int c = 0; c < numChannels; ++c)
                 for (int j = 0; j < m; ++j)
-                    processed[c][j] = old[c][j] + (to[c][j] - old[c][j]) * crossfadeAt (j);
+                    processed[c][j] = old[c][j] + (to[c][j] - old[c][j]) * (runsNew ? crossfadeAt (j) : moveWeightAt (j));
         }
         else if (visit == BandVisit::fadingIn)
         {
             for (int c = 0; c < numChannels; ++c)
                 for (int j = 0; j < m; ++j)
-                    processed[c][j] = input[c][j] + (processed[c][j] - input[c][j]) * crossfadeAt (j);
+                    processed[c][j] = input[c][j] + (processed[c][j] - input[c][j]) * moveWeightAt (j);
         }
         else if (! runsNew)
         {

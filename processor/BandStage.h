@@ -48,6 +48,20 @@ struct SubBlockContext
 };
 
 /** Everything the band stage keeps for one band between sub-blocks. */
+/** How a move between the two passes of band filtering (Left, Right and Stereo bands, then
+    Mid and Side bands) runs its two fades, the old filter's out where it was and the new
+    one's in where it now is. Run together, the signal goes through both at part weight:
+    a lift is heard twice over halfway (11 dB above both ends for a flat 21.6 dB), and a
+    cut half undone. One after the other, the band is absent for a moment (old out first:
+    a lift dips, a cut comes back whole) or heard twice (new in first: a cut deepens, a
+    lift doubles). Each takes half the crossfade. */
+enum class BandMoveOrder : std::uint8_t
+{
+    together,
+    oldOutFirst,
+    newInFirst
+};
+
 struct BandRecord
 {
     static constexpr int maxSections = BiquadCascade::maxSections;
@@ -67,6 +81,7 @@ struct BandRecord
     // The placement the band's phase rotator runs on (-1 while it is at rest).
     int rotationPlace = -1;
     float bandXfadePos = 1.0f, bandXfadeStep = 0.0f;
+    BandMoveOrder bandMoveOrder = BandMoveOrder::together;   // of a move between the passes
     SectionState cascadeStates[2][maxSections] {}, oldCascadeStates[2][maxSections] {};
     bool statesDirty = false;   // some state may be non-zero
     // Both creative states, from the stage's pool: held only while the band runs a

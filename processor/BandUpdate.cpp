@@ -8,6 +8,7 @@
 #include "processor/ModulationServices.h"
 #include "processor/PhaseModeServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -44,6 +45,45 @@ namespace
             power += std::pow (10.0, cascadeMagnitudeDbAt (cascade, f, sampleRate) / 10.0);
         }
         return 10.0 * std::log10 (power / (2 * stepsEachSide + 1));
+    }
+
+    /** The order of a move's two fades between the passes that lifts the signal least
+        above the louder of its two ends (BandMoveOrder). Per frequency, on a grid of
+        twelfth octaves from 20 Hz and at the frequencies given (a peak of either design
+        may sit between the grid's points), the designs' gains g1 and g2 give: together,
+        ((1 - s) g1 + s) (s g2 + 1 - s) along the fade; old out first, 1 between them; new
+        in first, g1 g2. Magnitudes bound what the fades' sums can reach whatever the
+        phases. Together (as before) unless an order one after the other is clearly
+        quieter. */
+    BandMoveOrder quietestMoveOrder (const BiquadCascade& from, const BiquadCascade& to, double sampleRate, double f1,
+                                     double f2) noexcept
+    {
+        constexpr int together = (int) BandMoveOrder::together, oldOutFirst = (int) BandMoveOrder::oldOutFirst,
+                      newInFirst = (int) BandMoveOrder::newInFirst;
+        double worst[3] { 1.0, 1.0, 1.0 };   // by order
+        const double top = 0.49 * sampleRate;
+        auto look = [&] (double f)
+        {
+            const double g1 = std::pow (10.0, cascadeMagnitudeDbAt (from, f, sampleRate) / 20.0);
+            const double g2 = std::pow (10.0, cascadeMagnitudeDbAt (to, f, sampleRate) / 20.0);
+            const double ends = std::max ({ g1, g2, 1.0e-9 });
+            constexpr int steps = 8;
+            for (int k = 1; k < steps; ++k)
+            {
+                const double s = k / (double) steps;
+                worst[together] = std::max (worst[together], ((1.0 - s) * g1 + s) * (s * g2 + 1.0 - s) / ends);
+            }
+            worst[oldOutFirst] = std::max (worst[oldOutFirst], 1.0 / ends);
+            worst[newInFirst] = std::max (worst[newInFirst], g1 * g2 / ends);
+        };
+        for (double f = 20.0; f < top; f *= std::exp2 (1.0 / 12.0))
+            look (f);
+        for (double f : { f1, f2 })
+            if (f > 0.0 && f < top)
+                look (f);
+        constexpr double clearlyQuieter = 1.0 / 1.12;   // 1 dB
+        const int best = worst[oldOutFirst] <= worst[newInFirst] ? oldOutFirst : newInFirst;
+        return worst[best] < worst[together] * clearlyQuieter ? (BandMoveOrder) best : BandMoveOrder::together;
     }
 
     /** Every state finite and within what an accepted input can build. */
@@ -529,6 +569,17 @@ namespace
                 r.bandXfadePos = warmsUp && ! oldPassesInput ? -1.0f : 0.0f;
                 r.bandXfadeStep = (float) (1.0 / (fadeSeconds * view.sampleRate));
                 fadeStarted = true;
+                // A move between the passes picks the order of its fades from the two
+                // designs where their cascades show all of them (no creative runtime, no
+                // spectral bells, no dynamics that may lift them meanwhile).
+                const bool crossesPasses = isMidSidePlace (r.bandOldPlace) != isMidSidePlace (place);
+                const bool designsKnown = ! statefulCreative
+                                          && (r.creative == nullptr || ! isStatefulCreativeModel (r.creative->old.model))
+                                          && r.dynamics.spectral.oldParts == 0 && r.dynamics.spectral.specParts == 0
+                                          && ! paramOn (params.spec) && ! paramOn (params.dyn);
+                r.bandMoveOrder = crossesPasses && designsKnown
+                                      ? quietestMoveOrder (r.bandOldCascade, next, view.sampleRate, r.designedFreq, fEff)
+                                      : BandMoveOrder::together;
             }
 
             // 7.-8. The new design. Only the sections either design uses are copied: a

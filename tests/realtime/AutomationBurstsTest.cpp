@@ -569,6 +569,51 @@ INSTANTIATE_TEST_SUITE_P (Moves, PlacementAcrossPasses, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
+// The same move with the moved band lifting or cutting the whole signal. Its two fades,
+// the old filter's out in the first pass and the new one's in in the second, ran at once:
+// halfway the signal went through both filters at half weight, and a lift was heard
+// twice over, 11 dB above both placements for a flat 21.6 dB and 20 to 30 dB for a
+// lifting tilt model. Where the two designs' gains say so, the fades now run one after
+// the other, each over half the crossfade: the old one out first for a lift, the new one
+// in first for a cut (the band absent in between would bring a cut back whole, the last
+// case on a mono signal, which the fades run at once passed too).
+struct PassMoveCase
+{
+    const char* name;
+    int type, model;
+    float freq, gain, before, after;
+    bool mono;
+};
+
+void PrintTo (const PassMoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MoveBetweenPasses : public ::testing::TestWithParam<PassMoveCase>
+{
+};
+
+TEST_P (MoveBetweenPasses, StaysWithinTheLevelsOnEitherSide)
+{
+    const auto& c = GetParam();
+    auto p = makeProcessor (fs, block);
+    addBand (*p, 40, c.type, c.freq, c.gain, 1.0f, (int) c.before);
+    setBand (*p, 40, "adv", (float) c.model);
+    const auto levels = measureChange (
+        *p, [&] { setBand (*p, 40, "place", c.after); }, c.mono ? 1.0f : 0.0f);
+    EXPECT_LE (levels.during, levels.bound()) << levels;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Moves, MoveBetweenPasses,
+    ::testing::Values (PassMoveCase { "FlatLiftStereoToMid", BandShape::bell, 35, 1000.0f, 21.6f, 2.0f, 3.0f, false },
+                       PassMoveCase { "FlatLiftSideToStereo", BandShape::bell, 35, 1000.0f, 21.6f, 4.0f, 2.0f, false },
+                       PassMoveCase { "LiftingTiltModelRightToMid", BandShape::bell, 23, 1000.0f, 21.6f, 1.0f, 3.0f, false },
+                       PassMoveCase { "BroadCutStereoToMid", BandShape::lowShelf, 0, 16000.0f, -21.6f, 2.0f, 3.0f, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 // A new shape or model is heard only after its start has rung out unheard (50 ms, longer
 // for a restarted creative model) and a crossfade, while the automatic gain took the new
 // design at once: a narrow band pass made up by some 30 dB, changed to a model that passes
