@@ -188,14 +188,15 @@ void resetRackUnit (Tl17Engine& e) noexcept
 void restartRackUnitForZeroLatency (Opto2aEngine& e) noexcept
 {
     // Started from rest, the cell passed loud program some 10 dB over the settled level
-    // until it had charged again.
+    // until it had charged again. A catch still due from a kind change inside playing
+    // program stays due: a kind change and the switch of the same moment started the cell
+    // from rest without it, the program at the makeup gain (9 to 20 dB over both settings).
+    const bool settles = e.settleOnStart;
     if (e.preparedModel < 0)
         e.markUnprepared();
     else
-    {
-        e.settleOnStart = false;
         e.clearAudioPath();
-    }
+    e.settleOnStart = settles;
 }
 
 void restartRackUnitForZeroLatency (Fet76Engine& e) noexcept

@@ -531,3 +531,35 @@ TEST (RackSwitchBurst, ZeroDelaySwitchedOnAnAnalysingKindGoesOnFromItsAnalysis)
         EXPECT_LE (over, 6.0) << over << " dB over both steady levels";
     }
 }
+
+// A kind change to the Opto 2A inside loud program and a change of "Rack Zero Delay" at the
+// same moment: the switch's restart of the new unit dropped the catch the kind change
+// asks for, so its cell started from rest and the program passed at the makeup gain
+// while it charged (9 to 20 dB over both steady levels at settings random automation
+// reached). The restart now keeps the catch due.
+TEST (RackSwitchBurst, KindExchangedToTheOpto2aAsRackZeroDelaySwitchesStartsReduced)
+{
+    for (int from : { (int) ModuleKind::fet76, (int) ModuleKind::compressor, (int) ModuleKind::empty })
+        for (bool zeroAfter : { true, false })
+        {
+            SCOPED_TRACE (kindName (from) + (zeroAfter ? ", Rack Zero Delay on" : ", Rack Zero Delay off"));
+            auto p = makeProcessor (48000.0, blockSize);
+            set (*p, "rack_zero", zeroAfter ? 0.0f : 1.0f);
+            set (*p, bayParamId (bay, "type"), (float) from);
+            // Settings random automation reached: the fourth model, limiting, hot.
+            for (const auto& [suffix, value] : BaySettings { { "o_model", 4.0f },
+                                                             { "o_pr", 78.6f },
+                                                             { "o_gain", 98.1f },
+                                                             { "o_lim", 1.0f },
+                                                             { "o_emph", 86.8f },
+                                                             { "o_mix", 67.3f } })
+                set (*p, bayParamId (bay, suffix), value);
+            p->prepareToPlay (48000.0, blockSize);
+            int seed = 9700 + from;
+            const auto before = runBlocks (*p, settleBlocks, seed);
+            set (*p, bayParamId (bay, "type"), (float) ModuleKind::opto2a);
+            set (*p, "rack_zero", zeroAfter ? 1.0f : 0.0f);
+            const auto after = runBlocks (*p, settleBlocks, seed);
+            EXPECT_LE (overshootDb (before, after), 6.0);
+        }
+}
