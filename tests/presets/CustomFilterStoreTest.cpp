@@ -309,7 +309,9 @@ TEST (CustomFilterStore, ConcurrentReadsNeverReturnATornDefinition)
         }
     });
 
-    for (int k = 1; k < 200000; ++k)
+    // The writer goes on until the reader has come in between its writes some times: on a
+    // busy machine the reader may not be scheduled at all within a fixed count of writes.
+    for (int k = 1; k < 200000 || (clean.load() < 100 && k < 50000000); ++k)
         store.publish (42, consistentDef (k));
 
     stop.store (true);
