@@ -49,7 +49,7 @@ namespace
 
     /** The order of a move's two fades between the passes that lifts the signal least
         above the louder of its two ends (BandMoveOrder). Per frequency, on a grid of
-        twelfth octaves from 20 Hz and at the frequencies given (a peak of either design
+        sixth octaves from 20 Hz and at the frequencies given (a peak of either design
         may sit between the grid's points), the designs' gains g1 and g2 give: together,
         ((1 - s) g1 + s) (s g2 + 1 - s) along the fade; old out first, 1 between them; new
         in first, g1 g2. Magnitudes bound what the fades' sums can reach whatever the
@@ -64,8 +64,8 @@ namespace
         const double top = 0.49 * sampleRate;
         auto look = [&] (double f)
         {
-            const double g1 = std::pow (10.0, cascadeMagnitudeDbAt (from, f, sampleRate) / 20.0);
-            const double g2 = std::pow (10.0, cascadeMagnitudeDbAt (to, f, sampleRate) / 20.0);
+            const double g1 = std::abs (cascadeResponseAt (from, f, sampleRate));
+            const double g2 = std::abs (cascadeResponseAt (to, f, sampleRate));
             const double ends = std::max ({ g1, g2, 1.0e-9 });
             constexpr int steps = 8;
             for (int k = 1; k < steps; ++k)
@@ -76,7 +76,8 @@ namespace
             worst[oldOutFirst] = std::max (worst[oldOutFirst], 1.0 / ends);
             worst[newInFirst] = std::max (worst[newInFirst], g1 * g2 / ends);
         };
-        for (double f = 20.0; f < top; f *= std::exp2 (1.0 / 12.0))
+        // Sixth octaves: the designs' own peaks sit at the band frequencies, looked at too.
+        for (double f = 20.0; f < top; f *= std::exp2 (1.0 / 6.0))
             look (f);
         for (double f : { f1, f2 })
             if (f > 0.0 && f < top)
