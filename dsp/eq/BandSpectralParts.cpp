@@ -13,6 +13,8 @@ namespace
     // ... and under a layout that leaps at the same count: the bells then take the old
     // ones' memories at their new frequencies, and the fade hides what that rings.
     constexpr double layoutLeapFadeSeconds = 0.03;
+    // ... in which a part that falls by more than this ratio starts from rest.
+    constexpr float leapFromRestRatio = 4.0f;
 
     /** v held to lo..hi, written out so that a lower bound rounded just past the upper
         one still gives a value (the lower bound). */
@@ -278,7 +280,17 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
         s.specPartQ = partQ;
         for (int i = 0; i < parts; ++i)
         {
+            const float heldAt = s.specPartFreq[(size_t) i];
             s.specPartFreq[(size_t) i] = (float) (lo * std::pow (2.0, (i + 0.5) * span / parts));
+            // What a bell's memories hold is the signal around where it stood. Carried to a
+            // part more than two octaves below, where the bell is slower and narrower, they
+            // fit nothing it would hold there and ring out at its frequency for as long as
+            // it rings (a leap from 6.5 kHz to 16 Hz rang the band's noise input, cut by a
+            // dB, near its own level for most of a second): such a part starts from rest,
+            // its onset under the fade.
+            if (leap && heldAt > s.specPartFreq[(size_t) i] * leapFromRestRatio)
+                for (int c = 0; c < 2; ++c)
+                    s.specPartStates[c][i] = {};
             auto& follower = s.specPartFollowers[(size_t) i];
             detectorDesign (follower, 0, rate, s.specPartFreq[(size_t) i], partQ);
             if (oldCount > 0)

@@ -611,3 +611,64 @@ TEST (BandSpectralParts, ALayoutThatLeapsAtTheSameCountFadesOverWithoutABurst)
             << "away from the tone: " << before << " held, " << change << " within 50 ms of the leap, then " << after;
     }
 }
+
+TEST (BandSpectralParts, ALeapDownToTheBottomOfTheRangeDoesNotRingOverTheSignal)
+{
+    // A band's frequency and Q jump in one sub-block from a wide bell high up to a narrow
+    // one at the bottom of the range; its parts leap at the same count, noise playing. The
+    // memories the old bells held are nothing like what slow, narrow bells hold: kept, they
+    // rang at the new parts' frequencies, near the signal's own level and for most of a
+    // second, though every bell cut by about a dB.
+    constexpr int m = 16;
+    struct Case
+    {
+        double fromFrequency, fromQ, toFrequency, toQ;
+    };
+    for (const Case c : { Case { 6525.0, 0.033, 16.1, 31.6 }, Case { 4000.0, 0.3, 25.0, 12.0 }, Case { 1000.0, 0.5, 180.0, 8.0 },
+                          Case { 700.0, 2.0, 16.0, 31.6 }, Case { 20.0, 0.5, 2000.0, 0.5 } })
+    {
+        SCOPED_TRACE (std::to_string (c.fromFrequency) + " Hz to " + std::to_string (c.toFrequency) + " Hz");
+        BandSpectralParts parts;
+        SpectralPartsSettings settings;
+        settings.on = true;
+        settings.shape = BandShape::bell;
+        settings.frequency = c.fromFrequency;
+        settings.q = c.fromQ;
+        settings.density = 20.0;
+        settings.amount = 12.0;
+        std::uint32_t seed = 7;
+        std::vector<float> x (m);
+        auto step = [&]
+        {
+            for (auto& v : x)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = 0.25f * (2.0f * (float) (seed >> 8) / 16777216.0f - 1.0f);
+            }
+            runSpectralParts (parts, settings, x.data(), x.data(), 1, 0, m, fs);
+            double y[m];
+            std::copy (x.begin(), x.end(), y);
+            parts.runBells (0, y, m);
+            double peak = 0.0;
+            for (double v : y)
+                peak = std::max (peak, std::abs (v));
+            return peak;
+        };
+        auto held = [&] (double seconds)
+        {
+            double peak = 0.0;
+            for (int i = 0; i < (int) (seconds * fs) / m; ++i)
+                peak = std::max (peak, step());
+            return peak;
+        };
+        held (1.0);
+        const double before = held (0.5);
+        settings.frequency = c.toFrequency;
+        settings.q = c.toQ;
+        const double change = held (0.5);
+        held (1.0);
+        const double after = held (0.5);
+        EXPECT_LT (20.0 * std::log10 (change / std::max (before, after)), 3.0)
+            << before << " held before, " << change << " within half a second of the leap, then " << after;
+    }
+}
