@@ -134,6 +134,15 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     if (! ok && (onFade.isSmoothing() || onFade.getCurrentValue() != 0.0f))
         return true;
 
+    // A new shape that takes no gain has neither dynamics nor spectral parts, but until the
+    // band's update hands over to it (at once, or once a running crossfade is over) the
+    // band plays the filter it had: its dynamic gain and parts stay as they stood for it.
+    // Dropped here, the old filter lost its bells' cuts before it was handed over.
+    const int heardShape = view.stage.records[(size_t) band].designedShape;
+    if (ok && ! gainOk && heardShape >= 0 && ! bandTypeIgnoresGain (heardShape)
+        && (state.bandDynGain != 0.0f || state.spectral.specParts > 0))
+        return true;
+
     // 3.-5. What stops.
     if (! dynOn)
     {
@@ -152,6 +161,8 @@ bool runBandControl (const BandStageView& view, int band, const SubBlockContext&
     {
         if (state.spectral.specParts != 0 || display.specCount.load (std::memory_order_relaxed) != 0)
         {
+            // The old filter of a crossfade under way plays its bells out.
+            state.spectral.holdOldBells();
             state.spectral.specParts = 0;
             display.specCount.store (0, std::memory_order_relaxed);
         }

@@ -152,6 +152,15 @@ bool BandSpectralParts::oldLayoutStands() const noexcept
     return oldParts > 0 && specParts == oldParts && specPartFreq[0] == oldFirstFrequency && specPartQ == oldPartQ;
 }
 
+void BandSpectralParts::holdOldBells() noexcept
+{
+    if (! oldBellsHeld && oldLayoutStands())
+    {
+        heldOldBells = specPartBells;
+        oldBellsHeld = true;
+    }
+}
+
 void BandSpectralParts::runOldBells (int channel, double* samples, int numSamples) noexcept
 {
     if (oldBellsHeld)
@@ -225,11 +234,7 @@ SpectralPartsOutcome runSpectralParts (BandSpectralParts& s, const SpectralParts
         // The old filter, still fading out on the layout replaced now, keeps the bells it
         // plays: without them its path let go of every cut in one sub-block (a band fading
         // from its old shape passed a tone its bells held 25 dB down at a new part count).
-        if (! s.oldBellsHeld && s.oldLayoutStands())
-        {
-            s.heldOldBells = s.specPartBells;
-            s.oldBellsHeld = true;
-        }
+        s.holdOldBells();
         // A new count starts the parts anew, but each takes the level and reduction of the
         // old part nearest to it: restarted from rest they let go in one sub-block of all
         // the parts held down (a band holding a peak 19 dB down passed it at once).

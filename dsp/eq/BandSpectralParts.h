@@ -53,6 +53,9 @@ struct BandSpectralParts
     void handBellStatesToOld() noexcept;
     /** The old filter's bells are the running ones: the layout it was taken over with stands. */
     bool oldLayoutStands() const noexcept;
+    /** The running bells are about to change (laid out anew, or dropped): the old filter,
+        while it plays them, keeps them as they are until its crossfade ends. */
+    void holdOldBells() noexcept;
     void clearBellStates() noexcept;
 };
 

@@ -325,6 +325,63 @@ TEST (BandDynamics, SpectralCutStaysOnThroughAModelCrossfade)
     }
 }
 
+TEST (BandDynamics, SpectralCutStaysOnTheOldFilterWhenTheNewShapeTakesNoGain)
+{
+    // A new shape that takes no gain (a band pass, a gain-less creative model) has no
+    // spectral parts; the band plays its old filter alone for a while, then crossfades
+    // from it. The old filter is heard as it was, its bells cutting the tone they held
+    // down: let go at once, the tone came up by their cut while the old filter played on.
+    struct Case
+    {
+        const char* name;
+        const char* suffix;
+        float value;
+    };
+    for (const auto& c : { Case { "band pass", "type", (float) BandShape::bandPass },
+                           Case { "gain-less model", "adv", (float) CreativeModel::phaserBandPassResonant } })
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, 512);
+        addBand (*p, 0, BandShape::bell, 1000.0f, 3.0f, 0.3f);
+        setBand (*p, 0, "spec", 1.0f);
+        setBand (*p, 0, "spec_amt", 12.0f);
+        p->prepareToPlay (fs, 512);
+
+        constexpr int settle = 96256, piece = 48128;
+        auto x = noise (2, settle + piece, 8, 0.02f);
+        const auto tone = sine (2, (int) x[0].size(), 1000.0, fs, 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < x[0].size(); ++i)
+                x[(size_t) ch][i] += tone[(size_t) ch][i];
+        auto play = [&, at = (size_t) 0] (int length) mutable
+        {
+            Signal part (2);
+            for (int ch = 0; ch < 2; ++ch)
+                part[(size_t) ch].assign (x[(size_t) ch].begin() + (long) at, x[(size_t) ch].begin() + (long) at + length);
+            at += (size_t) length;
+            return process (*p, part, 512);
+        };
+
+        const auto settled = play (settle);
+        const auto& r = ProcessorTestHook::bandStage (*p).records[0];
+        float deepest = 0.0f;
+        for (int i = 0; i < r.dynamics.spectral.specParts; ++i)
+            deepest = std::min (deepest, r.dynamics.spectral.specPartReduction[(size_t) i]);
+        ASSERT_LT (deepest, -6.0f);   // a cut the change would show
+        const float before = peak (settled[0], settle - 4800, settle);
+
+        setBand (*p, 0, c.suffix, c.value);
+        const auto y = play (piece);
+        ASSERT_GE (r.bandXfadePos, 1.0f) << "the crossfade is over";
+        const float after = peak (y[0], piece - 4800, piece);
+        // The old filter alone (50 ms) as it played, then the crossfade to the new one.
+        for (size_t from = 0; from + 480 <= 2400; from += 480)
+            EXPECT_NEAR (db (peak (y[0], from, from + 480) / before), 0.0, 0.5) << "at sample " << from;
+        for (size_t from = 0; from + 480 <= 9600; from += 480)
+            EXPECT_LT (db (peak (y[0], from, from + 480) / std::max (before, after)), 0.5) << "at sample " << from;
+    }
+}
+
 TEST (BandDynamics, ABandSwitchedOffFadesOutAsItPlayed)
 {
     // Over its 20 ms switch-off fade a band's part of the output (output less input) goes
