@@ -86,7 +86,9 @@ void ChunkRoad::globalRampTargets() noexcept
     road.listenRightRamp.setTargetValue (p.listenRight.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
     road.listenMidRamp.setTargetValue (p.listenMid.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
     road.listenSideRamp.setTargetValue (p.listenSide.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
-    road.outGainRamp.setTargetValue (active[ModuleId::output] ? gainAbove (paramValue (p.params.outGain), -100.0f) : 1.0f);
+    road.outGainRamp.setTargetValue (active[ModuleId::output] ? juce::jmax (AudioBlockState::minimumGlideGain,
+                                                                            gainAbove (paramValue (p.params.outGain), -100.0f))
+                                                              : 1.0f);
     road.phaseInvRamp.setTargetValue (phaseInvertTarget());
 }
 

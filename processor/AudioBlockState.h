@@ -62,8 +62,11 @@ struct AudioBlockState
     int preparedBlockSize = 0;
 
     // Global ramps.
-    Linear processFade, processGainFade, outGainRamp, inGainRamp, phaseInvRamp;
-    Multiplicative autoGainRamp;
+    Linear processFade, processGainFade, phaseInvRamp;
+    // The input and output gains glide in decibels, as the automatic gain does: stages
+    // whose gains change at the same moment then add their decibels along the way.
+    Multiplicative outGainRamp, inGainRamp, autoGainRamp;
+    static constexpr float minimumGlideGain = 1.0e-5f;   // -100 dB: a glide in decibels never reaches 0
     Linear listenLeftRamp, listenRightRamp, listenMidRamp, listenSideRamp;
 
     // Reconfiguration fade of the phase-mode engines and the tonal/transient engine.

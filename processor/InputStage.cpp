@@ -11,7 +11,8 @@ void ChunkRoad::inputStage() noexcept
     for (int c = 0; c < numCh; ++c)
         cleanSamples (ch[c], n);
 
-    road.inGainRamp.setTargetValue (gainAbove (paramValue (p.params.inGain), -100.0f));
+    road.inGainRamp.setTargetValue (
+        juce::jmax (AudioBlockState::minimumGlideGain, gainAbove (paramValue (p.params.inGain), -100.0f)));
     if (road.inGainRamp.isSmoothing())
     {
         float gains[subBlockSize];

@@ -185,7 +185,7 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     road.resonanceMode = paramChoice (params.spectral.resMode, 0, 2, 0);
 
     // Ramps, each starting at its current target.
-    auto setRamp = [fs] (AudioBlockState::Linear& ramp, double seconds, float value)
+    auto setRamp = [fs] (auto& ramp, double seconds, float value)
     {
         ramp.reset (fs, seconds);
         ramp.setCurrentAndTargetValue (value);
@@ -194,9 +194,9 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     setRamp (road.listenRightRamp, 0.015, listenRight.load() ? 1.0f : 0.0f);
     setRamp (road.listenMidRamp, 0.015, listenMid.load() ? 1.0f : 0.0f);
     setRamp (road.listenSideRamp, 0.015, listenSide.load() ? 1.0f : 0.0f);
-    setRamp (road.outGainRamp, 0.03, gainOrSilence (paramValue (params.outGain)));
+    setRamp (road.outGainRamp, 0.03, juce::jmax (AudioBlockState::minimumGlideGain, gainOrSilence (paramValue (params.outGain))));
     setRamp (road.processGainFade, 0.03, bypassed ? 0.0f : 1.0f);
-    setRamp (road.inGainRamp, 0.03, gainOrSilence (paramValue (params.inGain)));
+    setRamp (road.inGainRamp, 0.03, juce::jmax (AudioBlockState::minimumGlideGain, gainOrSilence (paramValue (params.inGain))));
     setRamp (road.phaseInvRamp, 0.01, paramOn (params.globals.phaseInvert) ? -1.0f : 1.0f);
     road.autoGainRamp.reset (fs, 0.15);
     road.autoGainRamp.setCurrentAndTargetValue (1.0f);

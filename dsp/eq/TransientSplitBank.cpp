@@ -51,6 +51,8 @@ void TransientSplitBank::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     const double fs = sampleRate;
+    transientGlide.prepare (fs, outputGlideSeconds);
+    tonalGlide.prepare (fs, outputGlideSeconds);
 
     // 1. Bands geometric from 30 Hz to the top band.
     const double top = std::min (0.42 * fs, 16000.0);
@@ -160,6 +162,8 @@ void TransientSplitBank::reset() noexcept
     mapChecksum = { -1.0, -1.0 };
     lastMapPresent = { false, false };
     smoothedTransientGain = smoothedTonalGain = 1.0;
+    transientGlide.jumpTo (1.0);
+    tonalGlide.jumpTo (1.0);
     controlCounter = 0;
     firstBlock = true;
     transientShare = 0.0f;
@@ -196,10 +200,12 @@ void TransientSplitBank::process (float* const* channels, int numChannels, int n
     const double targetR = params.neutral ? 1.0 : params.tonalGain;
     if (firstBlock)
     {
-        smoothedTransientGain = targetT;
-        smoothedTonalGain = targetR;
+        transientGlide.jumpTo (targetT);
+        tonalGlide.jumpTo (targetR);
         firstBlock = false;
     }
+    transientGlide.setTarget (targetT);
+    tonalGlide.setTarget (targetR);
 
     const float* in0 = channels[0];
     const float* in1 = numChannels > 1 ? channels[1] : channels[0];
@@ -210,8 +216,8 @@ void TransientSplitBank::process (float* const* channels, int numChannels, int n
         if (controlCounter == 0)
         {
             updateMasks (params);
-            smoothedTransientGain += (targetT - smoothedTransientGain) * 0.25;
-            smoothedTonalGain += (targetR - smoothedTonalGain) * 0.25;
+            smoothedTransientGain = transientGlide.gain();
+            smoothedTonalGain = tonalGlide.gain();
         }
 
         // Detection runs sample by sample up to the next control update; the sections then
@@ -276,6 +282,8 @@ void TransientSplitBank::process (float* const* channels, int numChannels, int n
         std::memcpy (slowEnvelope.data(), slow, sizeof slow);
 
         filterSegment (channels, numChannels, start, i - start, params.neutral);
+        transientGlide.advance (i - start);
+        tonalGlide.advance (i - start);
     }
 
     // A non-finite or overloaded state anywhere starts the engine again; the tables stay.

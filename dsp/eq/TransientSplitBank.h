@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/eq/DecibelGlide.h"
+
 #include "dsp/eq/TransientSplitParams.h"
 
 #include <array>
@@ -75,7 +77,10 @@ private:
     Section peakingSection (double gainDb, double g) const noexcept;
 
     double sampleRate = 0.0;   // 0 until prepared
-    double smoothedTransientGain = 1.0, smoothedTonalGain = 1.0;
+    double smoothedTransientGain = 1.0, smoothedTonalGain = 1.0;   // the gains of the stretch filtered now
+    // The two parts' output gains glide in decibels over the input and output gains' time.
+    static constexpr double outputGlideSeconds = 0.03;
+    DecibelGlide transientGlide, tonalGlide;
     std::array<double, 2> mapChecksum { -1.0, -1.0 };
     std::array<std::array<double, numBands>, numBands> inverse {}, inverseByColumn {};
 

@@ -14,6 +14,8 @@ namespace
 void TransientSplitFft::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    transientGlide.prepare (sampleRate, outputGlideSeconds);
+    tonalGlide.prepare (sampleRate, outputGlideSeconds);
 
     window.resize ((size_t) fftSize);
     for (int n = 0; n < fftSize; ++n)
@@ -57,6 +59,7 @@ void TransientSplitFft::reset() noexcept
     std::fill (smoothedTonalGain.begin(), smoothedTonalGain.end(), 1.0f);
     writePos = hopCounter = readPos = historyPos = historyCount = 0;
     transientShare = 0.0f;
+    firstFrame = true;
 }
 
 void TransientSplitFft::process (float* const* channels, int numChannels, int numSamples,
@@ -143,6 +146,17 @@ void TransientSplitFft::processFrame (int numChannels, const TransientSplitParam
     const float smoothCoeff = params.smoothingMs > 0.05f
                                 ? (float) (1.0 - std::exp (-hopTime / (params.smoothingMs / 1000.0))) : 1.0f;
     const bool neutral = params.neutral;
+    if (firstFrame)
+    {
+        transientGlide.jumpTo (params.transientGain);
+        tonalGlide.jumpTo (params.tonalGain);
+        firstFrame = false;
+    }
+    transientGlide.setTarget (params.transientGain);
+    tonalGlide.setTarget (params.tonalGain);
+    const float transientGain = (float) transientGlide.gain(), tonalGain = (float) tonalGlide.gain();
+    transientGlide.advance (hopSize);
+    tonalGlide.advance (hopSize);
 
     double energy = 0.0, transientEnergy = 0.0;
     float* scratch = medianScratch.data();
@@ -184,8 +198,8 @@ void TransientSplitFft::processFrame (int numChannels, const TransientSplitParam
         const float mt = std::clamp (sm, 0.0f, 1.0f);
 
         // 4.6-4.7 Gains of the two parts, glided per frame.
-        const float gt = neutral ? 1.0f : (transientMap != nullptr ? transientMap[k] : 1.0f) * params.transientGain;
-        const float gn = neutral ? 1.0f : (tonalMap != nullptr ? tonalMap[k] : 1.0f) * params.tonalGain;
+        const float gt = neutral ? 1.0f : (transientMap != nullptr ? transientMap[k] : 1.0f) * transientGain;
+        const float gn = neutral ? 1.0f : (tonalMap != nullptr ? tonalMap[k] : 1.0f) * tonalGain;
         float& st = smoothedTransientGain[(size_t) k];
         float& sn = smoothedTonalGain[(size_t) k];
         st += (gt - st) * 0.5f;

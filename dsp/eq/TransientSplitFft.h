@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/DecibelGlide.h"
 #include "dsp/eq/TransientSplitParams.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -52,4 +53,9 @@ private:
     std::vector<float> medianScratch;
     int writePos = 0, hopCounter = 0, readPos = 0, historyPos = 0, historyCount = 0;
     float synthesisGain = 1.0f;
+    // The two parts' output gains glide in decibels over the input and output gains' time,
+    // a frame's hop at a time; the bins' gains follow them (and the maps) from there.
+    static constexpr double outputGlideSeconds = 0.03;
+    DecibelGlide transientGlide, tonalGlide;
+    bool firstFrame = true;
 };

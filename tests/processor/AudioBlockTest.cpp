@@ -359,3 +359,74 @@ TEST (AudioBlock, ListenPolarityAndGainsTakeTheirRamps)
         ASSERT_NEAR (y[0][i], gain * x[0][i], 1.0e-5f);
     EXPECT_GT (std::abs (y[0][100] - gain * x[0][100]), 1.0e-3f);
 }
+
+TEST (AudioBlock, GainsThatChangeTogetherGlideInDecibelsTogether)
+{
+    // Gains in series that change at the same moment the opposite way glide in decibels
+    // over the same time, so that their product goes from where it was to where it goes.
+    // Glided in a straight line each, or one far faster than the other, the product rose
+    // far over both ends: the input gain down by 24 dB and the output gain up by as much
+    // played 13 dB over the unchanged level halfway; a transient part's output brought up
+    // by 25 dB in a few milliseconds met the output gain still high, 14 dB over both.
+    struct Setting
+    {
+        float inDb, outDb, transientDb;
+    };
+    struct Case
+    {
+        const char* name;
+        int phaseMode;
+        bool split;
+        Setting before, after;
+    };
+    const Case cases[] {
+        { "input down, output up", 0, false, { 12.0f, -12.0f, 0.0f }, { -12.0f, 12.0f, 0.0f } },
+        { "transient up, output down (zero latency)", 0, true, { 0.0f, 7.4f, -16.8f }, { 0.0f, -11.2f, 8.6f } },
+        { "transient up, output down (natural phase)", 1, true, { 0.0f, 7.4f, -16.8f }, { 0.0f, -11.2f, 8.6f } },
+    };
+    constexpr int block = 480, window = 240;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor (fs, block);
+        set (*p, "phase_mode", (float) c.phaseMode);
+        if (c.split)
+        {
+            set (*p, "tt_on", 1.0f);
+            set (*p, "tt_solo_t", 1.0f);
+        }
+        auto place = [&] (const Setting& s)
+        {
+            set (*p, "in_gain", s.inDb);
+            set (*p, "out_gain", s.outDb);
+            set (*p, "tt_out_t", s.transientDb);
+        };
+        place (c.before);
+        const auto x = noise (2, 4 * 48000, 3, 0.25f);
+        auto play = [&, at = (size_t) 0] (int length) mutable
+        {
+            Signal part (2);
+            for (int ch = 0; ch < 2; ++ch)
+                part[(size_t) ch].assign (x[(size_t) ch].begin() + (long) at, x[(size_t) ch].begin() + (long) at + length);
+            at += (size_t) length;
+            return process (*p, part, block);
+        };
+        auto loudest = [&] (const Signal& y, size_t from, size_t to)
+        {
+            float m = 0.0f;
+            for (const auto& ch : y)
+                m = std::max (m, peak (ch, from, to));
+            return m;
+        };
+        const auto held = play (96000);
+        const float before = loudest (held, 96000 - 4800, 96000);
+        place (c.after);
+        const auto changed = play (96000);
+        const float after = loudest (changed, 96000 - 4800, 96000);
+        float worst = 0.0f;
+        for (size_t from = 0; from + window <= 9600; from += window)
+            worst = std::max (worst, loudest (changed, from, from + window));
+        EXPECT_LT (db (worst / std::max (before, after)), 1.0)
+            << before << " before, " << after << " after, " << worst << " on the way";
+    }
+}
