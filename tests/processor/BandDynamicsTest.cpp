@@ -18,6 +18,45 @@ using namespace render;
 namespace
 {
     constexpr double fs = 48000.0;
+
+    /** One programme played on in pieces: a tone the spectral parts cut, under noise. */
+    class HeldTone
+    {
+    public:
+        HeldTone (TAVIAudioProcessor& processor, int length)
+            : p (processor),
+              x (noise (2, length, 8, 0.02f))
+        {
+            const auto tone = sine (2, length, 1000.0, fs, 0.5f);
+            for (int c = 0; c < 2; ++c)
+                for (size_t i = 0; i < x[0].size(); ++i)
+                    x[(size_t) c][i] += tone[(size_t) c][i];
+        }
+
+        Signal play (int length)
+        {
+            Signal part (2);
+            for (int c = 0; c < 2; ++c)
+                part[(size_t) c].assign (x[(size_t) c].begin() + (long) at, x[(size_t) c].begin() + (long) at + length);
+            at += (size_t) length;
+            return process (p, part, 512);
+        }
+
+    private:
+        TAVIAudioProcessor& p;
+        Signal x;
+        size_t at = 0;
+    };
+
+    /** The deepest reduction of band 0's spectral parts, dB. */
+    float deepestSpectralCut (TAVIAudioProcessor& p)
+    {
+        const auto& spectral = ProcessorTestHook::bandStage (p).records[0].dynamics.spectral;
+        float deepest = 0.0f;
+        for (int i = 0; i < spectral.specParts; ++i)
+            deepest = std::min (deepest, spectral.specPartReduction[(size_t) i]);
+        return deepest;
+    }
 }
 
 TEST (BandDynamics, GainApproachesItsRangeOnALoudBand)
@@ -281,29 +320,13 @@ TEST (BandDynamics, SpectralCutStaysOnThroughAModelCrossfade)
     setBand (*p, 0, "spec_amt", 12.0f);
     p->prepareToPlay (fs, 512);
 
-    // One programme, played on in pieces: a tone the spectral parts cut, under noise.
     constexpr int settle = 96256, piece = 9728, between = 48128;
-    auto x = noise (2, settle + 2 * (piece + between), 8, 0.02f);
-    const auto tone = sine (2, (int) x[0].size(), 1000.0, fs, 0.5f);
-    for (int c = 0; c < 2; ++c)
-        for (size_t i = 0; i < x[0].size(); ++i)
-            x[(size_t) c][i] += tone[(size_t) c][i];
-    size_t at = 0;
-    auto play = [&] (int length)
-    {
-        Signal part (2);
-        for (int c = 0; c < 2; ++c)
-            part[(size_t) c].assign (x[(size_t) c].begin() + (long) at, x[(size_t) c].begin() + (long) at + length);
-        at += (size_t) length;
-        return process (*p, part, 512);
-    };
+    HeldTone programme (*p, settle + 2 * (piece + between));
+    auto play = [&programme] (int length) { return programme.play (length); };
 
     const auto settled = play (settle);
     const auto& r = ProcessorTestHook::bandStage (*p).records[0];
-    float deepest = 0.0f;
-    for (int i = 0; i < r.dynamics.spectral.specParts; ++i)
-        deepest = std::min (deepest, r.dynamics.spectral.specPartReduction[(size_t) i]);
-    ASSERT_LT (deepest, -6.0f);   // a cut the change would show
+    ASSERT_LT (deepestSpectralCut (*p), -6.0f);   // a cut the change would show
     const float before = peak (settled[0], settle - 4800, settle);
 
     struct Case
@@ -348,26 +371,12 @@ TEST (BandDynamics, SpectralCutStaysOnTheOldFilterWhenTheNewShapeTakesNoGain)
         p->prepareToPlay (fs, 512);
 
         constexpr int settle = 96256, piece = 48128;
-        auto x = noise (2, settle + piece, 8, 0.02f);
-        const auto tone = sine (2, (int) x[0].size(), 1000.0, fs, 0.5f);
-        for (int ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < x[0].size(); ++i)
-                x[(size_t) ch][i] += tone[(size_t) ch][i];
-        auto play = [&, at = (size_t) 0] (int length) mutable
-        {
-            Signal part (2);
-            for (int ch = 0; ch < 2; ++ch)
-                part[(size_t) ch].assign (x[(size_t) ch].begin() + (long) at, x[(size_t) ch].begin() + (long) at + length);
-            at += (size_t) length;
-            return process (*p, part, 512);
-        };
+        HeldTone programme (*p, settle + piece);
+        auto play = [&programme] (int length) { return programme.play (length); };
 
         const auto settled = play (settle);
         const auto& r = ProcessorTestHook::bandStage (*p).records[0];
-        float deepest = 0.0f;
-        for (int i = 0; i < r.dynamics.spectral.specParts; ++i)
-            deepest = std::min (deepest, r.dynamics.spectral.specPartReduction[(size_t) i]);
-        ASSERT_LT (deepest, -6.0f);   // a cut the change would show
+        ASSERT_LT (deepestSpectralCut (*p), -6.0f);   // a cut the change would show
         const float before = peak (settled[0], settle - 4800, settle);
 
         setBand (*p, 0, c.suffix, c.value);
