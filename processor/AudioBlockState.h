@@ -3,6 +3,7 @@
 #include "dsp/eq/ZeroedBuffer.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/eq/DecibelGlide.h"
 #include "dsp/eq/Df1Section.h"
 #include "dsp/eq/TransientSplit.h"
 #include "dsp/eq/WidenerPaths.h"
@@ -66,7 +67,7 @@ struct AudioBlockState
     // The input and output gains glide in decibels, as the automatic gain does: stages
     // whose gains change at the same moment then add their decibels along the way.
     Multiplicative outGainRamp, inGainRamp, autoGainRamp;
-    static constexpr float minimumGlideGain = 1.0e-5f;   // -100 dB: a glide in decibels never reaches 0
+    static constexpr float minimumGlideGain = (float) DecibelGlide::floorGain;   // a glide in decibels never reaches 0
     Linear listenLeftRamp, listenRightRamp, listenMidRamp, listenSideRamp;
 
     // Reconfiguration fade of the phase-mode engines and the tonal/transient engine.

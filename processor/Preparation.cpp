@@ -1,5 +1,6 @@
 #include "processor/TAVIAudioProcessor.h"
 
+#include "dsp/eq/DecibelGlide.h"
 #include "dsp/rack_tone/ToneKernelCache.h"
 #include "processor/BandStage.h"
 #include "processor/ParameterReads.h"
@@ -194,9 +195,11 @@ void TAVIAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     setRamp (road.listenRightRamp, 0.015, listenRight.load() ? 1.0f : 0.0f);
     setRamp (road.listenMidRamp, 0.015, listenMid.load() ? 1.0f : 0.0f);
     setRamp (road.listenSideRamp, 0.015, listenSide.load() ? 1.0f : 0.0f);
-    setRamp (road.outGainRamp, 0.03, juce::jmax (AudioBlockState::minimumGlideGain, gainOrSilence (paramValue (params.outGain))));
+    setRamp (road.outGainRamp, DecibelGlide::gainSeconds,
+             juce::jmax (AudioBlockState::minimumGlideGain, gainOrSilence (paramValue (params.outGain))));
     setRamp (road.processGainFade, 0.03, bypassed ? 0.0f : 1.0f);
-    setRamp (road.inGainRamp, 0.03, juce::jmax (AudioBlockState::minimumGlideGain, gainOrSilence (paramValue (params.inGain))));
+    setRamp (road.inGainRamp, DecibelGlide::gainSeconds,
+             juce::jmax (AudioBlockState::minimumGlideGain, gainOrSilence (paramValue (params.inGain))));
     setRamp (road.phaseInvRamp, 0.01, paramOn (params.globals.phaseInvert) ? -1.0f : 1.0f);
     road.autoGainRamp.reset (fs, 0.15);
     road.autoGainRamp.setCurrentAndTargetValue (1.0f);

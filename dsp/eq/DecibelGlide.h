@@ -12,6 +12,9 @@ class DecibelGlide
 {
 public:
     static constexpr double floorGain = 1.0e-5;   // -100 dB
+    /** The time the plug-in's gains in series glide over (the input and output gains and
+        the tonal/transient split's part gains). */
+    static constexpr double gainSeconds = 0.03;
 
     /** The glide's length at the rate; the gain keeps its value. */
     void prepare (double sampleRate, double seconds) noexcept { length = std::max (1, (int) std::lround (seconds * sampleRate)); }

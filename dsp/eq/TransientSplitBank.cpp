@@ -51,8 +51,8 @@ void TransientSplitBank::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     const double fs = sampleRate;
-    transientGlide.prepare (fs, outputGlideSeconds);
-    tonalGlide.prepare (fs, outputGlideSeconds);
+    transientGlide.prepare (fs, DecibelGlide::gainSeconds);
+    tonalGlide.prepare (fs, DecibelGlide::gainSeconds);
 
     // 1. Bands geometric from 30 Hz to the top band.
     const double top = std::min (0.42 * fs, 16000.0);

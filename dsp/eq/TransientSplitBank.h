@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/eq/DecibelGlide.h"
-
 #include "dsp/eq/TransientSplitParams.h"
 
 #include <array>
@@ -79,7 +78,6 @@ private:
     double sampleRate = 0.0;   // 0 until prepared
     double smoothedTransientGain = 1.0, smoothedTonalGain = 1.0;   // the gains of the stretch filtered now
     // The two parts' output gains glide in decibels over the input and output gains' time.
-    static constexpr double outputGlideSeconds = 0.03;
     DecibelGlide transientGlide, tonalGlide;
     std::array<double, 2> mapChecksum { -1.0, -1.0 };
     std::array<std::array<double, numBands>, numBands> inverse {}, inverseByColumn {};

@@ -14,8 +14,8 @@ namespace
 void TransientSplitFft::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
-    transientGlide.prepare (sampleRate, outputGlideSeconds);
-    tonalGlide.prepare (sampleRate, outputGlideSeconds);
+    transientGlide.prepare (sampleRate, DecibelGlide::gainSeconds);
+    tonalGlide.prepare (sampleRate, DecibelGlide::gainSeconds);
 
     window.resize ((size_t) fftSize);
     for (int n = 0; n < fftSize; ++n)

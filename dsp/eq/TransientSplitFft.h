@@ -55,7 +55,6 @@ private:
     float synthesisGain = 1.0f;
     // The two parts' output gains glide in decibels over the input and output gains' time,
     // a frame's hop at a time; the bins' gains follow them (and the maps) from there.
-    static constexpr double outputGlideSeconds = 0.03;
     DecibelGlide transientGlide, tonalGlide;
     bool firstFrame = true;
 };
