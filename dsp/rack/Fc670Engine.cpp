@@ -358,7 +358,13 @@ float Fc670Engine::process (const RackBayContext& bay, float* const* channels, i
             ch.thump = (catching || rising ? 0.0 : (G - ch.previousFraction) * (1.0 + p) / 2.0) + p * ch.thump;
             ch.previousFraction = G;
             ch.feedback = ch.thump * s;
-            y[k] = xa + (M.qG * G + a0) * xa * xa + (M.cG * G + M.c0) * xa * xa * xa + ch.feedback;
+            // The colour's terms are fitted to what full scale brings into it; beyond it they
+            // keep the gain they have there. Their cube, taken on as the level rose, made a
+            // decade more signal a thousand times more (and turned the "670"'s polarity over):
+            // a loud step that the slow envelope had not yet caught played far over the
+            // steady level of the same program.
+            const double u = std::clamp (xa, -1.0, 1.0);
+            y[k] = xa + (M.qG * G + a0) * xa * u + (M.cG * G + M.c0) * xa * u * u + ch.feedback;
         }
         if (sumDiff)
         {

@@ -280,3 +280,77 @@ TEST (Fc670Engine, AnInputLoweredUnderARaisedOutputLeavesNoHotPastInTheToneSecti
 
     EXPECT_LE (jumpOvershootDb (jumpNoise (11u), hot, quiet), 2.0);
 }
+
+//==============================================================================
+// The colour's cubic term, fitted at program levels, grows as the cube of the level it is
+// fed: a decade more signal into it gave a thousand times more out (and under the "670"'s
+// negative term a polarity turned over), and a loud step in the program that the slow
+// envelope had not yet caught played some 35 dB over the steady level of the same loud
+// program. Beyond full scale the colour now keeps the gain it has at full scale.
+namespace
+{
+    /** Noise at `amplitude`, held: the peak of its last half second. */
+    double steadyPeak (const RackSlotParams& p, float amplitude)
+    {
+        auto bay = bayAt (48000.0);
+        auto s = jumpNoise (3u);
+        for (auto* ch : { &s.left, &s.right })
+            for (auto& v : *ch)
+                v *= 2.0f * amplitude;
+        s.run (*bay, p);
+        return std::max (peakOf (s.left, 72000, 96000), peakOf (s.right, 72000, 96000));
+    }
+}
+
+TEST (Fc670Engine, ADecadeMoreInputGivesAtMostADecadeMoreOutputBeyondFullScale)
+{
+    for (int model : { m660, m670, legacy })
+        for (float threshold : { 0.0f, 0.8f })   // next to no reduction, and a deep one
+        {
+            SCOPED_TRACE (testing::Message() << "model " << model << ", threshold knob " << threshold);
+            auto p = fcParams (model);
+            p.fc670.k_in = 0.5f;
+            p.fc670.k_thr = threshold;
+            double below = steadyPeak (p, 1.0f);
+            for (float level : { 10.0f, 100.0f, 1000.0f })
+            {
+                const double peak = steadyPeak (p, level);
+                EXPECT_TRUE (std::isfinite (peak));
+                EXPECT_LE (peak, 10.0 * 1.12 * below) << "at " << level;
+                EXPECT_GT (peak, 0.0);
+                below = peak;
+            }
+        }
+}
+
+TEST (Fc670Engine, ALoudStepInTheProgramStaysNearTheLoudProgramsLevel)
+{
+    // The settings of a bay that a run of random automation found: the "660" at its last
+    // time constant, its input stepping up by 76 dB when the bay before it rose.
+    auto p = fcParams (m660);
+    p.fc670.k_in = 0.7667f;
+    p.fc670.k_thr = 0.1425f;
+    p.fc670.k_tc = 5;
+    p.fc670.k_dc = 0.5882f;
+    p.fc670.k_bal = 0.3454f;
+    p.fc670.k_out = 0.6066f;
+    p.fc670.k_scf = 0.538f;
+    p.mix = 0.923f;
+    auto quiet = p, loud = p;
+    auto bay = bayAt (48000.0);
+    auto before = jumpNoise (5u), after = jumpNoise (6u);
+    for (auto* ch : { &before.left, &before.right })
+        for (auto& v : *ch)
+            v *= 2.0f * 0.05f;
+    for (auto* ch : { &after.left, &after.right })
+        for (auto& v : *ch)
+            v *= 2.0f * 300.0f;
+    before.run (*bay, quiet);
+    after.run (*bay, loud);
+    const double steady = std::max (peakOf (after.left, 72000, 96000), peakOf (after.right, 72000, 96000));
+    const double step = std::max (peakOf (after.left, 0, 4800), peakOf (after.right, 0, 4800));
+    ASSERT_GT (steady, 0.0);
+    // What stays over it is the slow envelope's attack: it carries a quarter of the
+    // reduction and takes some 50 ms to reach it (8 dB here; 20 dB with the cube).
+    EXPECT_LE (20.0 * std::log10 (step / steady), 10.0);
+}
