@@ -511,6 +511,8 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
     auto& road = p.road;
     if (on)
     {
+        if (! road.autoGainWasOn)
+            road.autoGainSoloSeen = false;   // a solo seen by a gain that was switched off
         followSolo (road, p.bandStage, p.sampleRate);
         bool needPrediction = ! road.autoGainWasOn;
         int fadingBand = -1;        // a band that begins to fade on or off
@@ -612,7 +614,6 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
     else if (road.autoGainWasOn)
     {
         road.autoGainFadeBand = -1;
-        road.autoGainSoloSeen = false;
         road.autoGainSoloEndLeft = 0;
         road.autoGainLeaveLeft = 0;
         rampTowards (road, p.sampleRate, 1.0f, false);
@@ -635,6 +636,18 @@ void evaluateAutoGain (TAVIAudioProcessor& p, bool on) noexcept
         for (auto& channel : road.kWeightCurveStates)
             for (auto& stage : channel)
                 stage = {};
+    }
+    if (! on && road.autoGainSoloSeen)
+    {
+        // Switched off while a band is soloed, a lift learnt on the solo comes down over the
+        // usual ramp; a solo that ends or moves meanwhile brings the whole signal back in
+        // 20 ms, and the lift falls ahead of it as it would with the gain left on.
+        followSolo (road, p.bandStage, p.sampleRate);
+        if (road.autoGainSoloEndLeft > 0)
+            rampTowards (road, p.sampleRate, 1.0f, false);
+        road.autoGainSoloEndLeft = 0;
+        if (! road.autoGainRamp.isSmoothing())
+            road.autoGainSoloSeen = false;
     }
     road.autoGainWasOn = on;
 }

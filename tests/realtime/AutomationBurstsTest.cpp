@@ -669,7 +669,8 @@ INSTANTIATE_TEST_SUITE_P (
 struct SoloEndCase
 {
     const char* name;
-    const char* suffix;   // the soloed band's setting that ends its solo
+    const char* suffix;            // the soloed band's setting that ends its solo
+    bool autoGainOffToo = false;   // the automatic gain switched off in the same block
 };
 
 void PrintTo (const SoloEndCase& c, std::ostream* os)
@@ -697,7 +698,13 @@ namespace
             setBand (*p, 51, "solo", 1.0f);
         }
         set (*p, "auto_gain", 1.0f);
-        return measureChange (*p, [&] { setBand (*p, 16, c.suffix, 0.0f); });
+        return measureChange (*p,
+                              [&]
+                              {
+                                  setBand (*p, 16, c.suffix, 0.0f);
+                                  if (c.autoGainOffToo)
+                                      set (*p, "auto_gain", 0.0f);
+                              });
     }
 }
 
@@ -707,9 +714,13 @@ TEST_P (SoloEndUnderAutomaticGain, StaysWithinTheLevelsOnEitherSide)
     EXPECT_LE (levels.during, levels.bound()) << levels;
 }
 
+// The gain switched off as the solo ends released its lift over its usual 150 ms while
+// the whole signal came back in 20 ms: it too now falls ahead of the solo's crossfade.
 INSTANTIATE_TEST_SUITE_P (Ends, SoloEndUnderAutomaticGain,
                           ::testing::Values (SoloEndCase { "BandDeleted", "used" }, SoloEndCase { "BandSwitchedOff", "on" },
-                                             SoloEndCase { "SoloOff", "solo" }),
+                                             SoloEndCase { "SoloOff", "solo" },
+                                             SoloEndCase { "SoloOffAndTheGainSwitchedOff", "solo", true },
+                                             SoloEndCase { "BandDeletedAndTheGainSwitchedOff", "used", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
