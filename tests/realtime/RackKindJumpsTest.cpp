@@ -1189,3 +1189,40 @@ TEST_P (RackKindFoundBursts, TheJumpsThatOnceBurstStayNearTheSettingsAroundThem)
 }
 
 INSTANTIATE_TEST_SUITE_P (Seeds, RackKindFoundBursts, ::testing::ValuesIn (foundBursts), burstName);
+
+//==============================================================================
+// Far past full scale a kind's output grows no faster than its input does, give or take
+// a little: a saturator levels off, a compressor or an equaliser grows at most as its
+// input does, and from +40 to +60 dBFS in every kind is past whatever knee it has (below
+// it, a bay whose wet and dry parts cancel or an expander opening may rise some 10 dB
+// faster over a decade). An engine whose fitted bend is a polynomial read beyond its
+// range grows as its cube instead (the FC-670's colour took those 20 dB to some 40), and an
+// earlier stage that lifts the program into such a bay blasts it far above any setting.
+class RackKindLevels : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RackKindLevels, TwentyDecibelsMoreInputFarPastFullScaleGiveAtMostTwentySixMore)
+{
+    const int kind = GetParam();
+    for (int seed = 0; seed < 16; ++seed)
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        Bay bay (kind);
+        juce::Random rng (seedBase() + 7919 * seed + kind);
+        bay.jump (rng);
+        float steady[2] {};
+        for (int step = 0; step < 2; ++step)
+            for (int b = 0; b < blocksPerSetting; ++b)
+            {
+                const float peak = bay.play (step == 0 ? 100.0f : 1000.0f);
+                ASSERT_TRUE (std::isfinite (peak));
+                if (b >= blocksPerSetting - measuredBlocks)
+                    steady[step] = std::max (steady[step], peak);
+            }
+        if (steady[0] > silenceFloor)
+            EXPECT_LE (steady[1], 20.0f * steady[0]) << "at +60 dBFS against " << steady[0] << " at +40 dBFS";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, RackKindLevels, ::testing::ValuesIn (kindsWhere (false)), kindName);
