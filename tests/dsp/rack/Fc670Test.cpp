@@ -289,16 +289,29 @@ TEST (Fc670Engine, AnInputLoweredUnderARaisedOutputLeavesNoHotPastInTheToneSecti
 // program. Beyond full scale the colour now keeps the gain it has at full scale.
 namespace
 {
+    /** The two seconds of noise of `jumpNoise`, at `amplitude` instead of half scale. */
+    Stereo noiseAt (unsigned seed, float amplitude)
+    {
+        auto s = jumpNoise (seed);
+        for (auto* ch : { &s.left, &s.right })
+            for (auto& v : *ch)
+                v *= 2.0f * amplitude;
+        return s;
+    }
+
+    /** The peak of the last half second of what a bay played (two seconds). */
+    double lastHalfSecondPeak (const Stereo& s)
+    {
+        return std::max (peakOf (s.left, 72000, 96000), peakOf (s.right, 72000, 96000));
+    }
+
     /** Noise at `amplitude`, held: the peak of its last half second. */
     double steadyPeak (const RackSlotParams& p, float amplitude)
     {
         auto bay = bayAt (48000.0);
-        auto s = jumpNoise (3u);
-        for (auto* ch : { &s.left, &s.right })
-            for (auto& v : *ch)
-                v *= 2.0f * amplitude;
+        auto s = noiseAt (3u, amplitude);
         s.run (*bay, p);
-        return std::max (peakOf (s.left, 72000, 96000), peakOf (s.right, 72000, 96000));
+        return lastHalfSecondPeak (s);
     }
 }
 
@@ -336,18 +349,11 @@ TEST (Fc670Engine, ALoudStepInTheProgramStaysNearTheLoudProgramsLevel)
     p.fc670.k_out = 0.6066f;
     p.fc670.k_scf = 0.538f;
     p.mix = 0.923f;
-    auto quiet = p, loud = p;
     auto bay = bayAt (48000.0);
-    auto before = jumpNoise (5u), after = jumpNoise (6u);
-    for (auto* ch : { &before.left, &before.right })
-        for (auto& v : *ch)
-            v *= 2.0f * 0.05f;
-    for (auto* ch : { &after.left, &after.right })
-        for (auto& v : *ch)
-            v *= 2.0f * 300.0f;
-    before.run (*bay, quiet);
-    after.run (*bay, loud);
-    const double steady = std::max (peakOf (after.left, 72000, 96000), peakOf (after.right, 72000, 96000));
+    auto before = noiseAt (5u, 0.05f), after = noiseAt (6u, 300.0f);
+    before.run (*bay, p);
+    after.run (*bay, p);
+    const double steady = lastHalfSecondPeak (after);
     const double step = std::max (peakOf (after.left, 0, 4800), peakOf (after.right, 0, 4800));
     ASSERT_GT (steady, 0.0);
     // What stays over it is the slow envelope's attack: it carries a quarter of the
