@@ -4,7 +4,9 @@
 #include "dsp/eq/DesignConstants.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 using designconst::pi;
 using designconst::sqrtHalf;
@@ -161,34 +163,76 @@ void appendBandPassStop (SectionBuilder& b, bool bandStop, double lowEdgeHz, dou
     const double B = std::max (wu - wl, 1e-6 * wu);
     const int first = b.cascade.count;
 
-    auto appendPair = [&] (double a0, double a1, double a2)
+    // How a band pass section's zeros are dealt: one at DC and one at Nyquist, or both at
+    // one end, so that the section is a high pass at the band's low edge or a low pass at
+    // its high edge.
+    enum class PassZeros { split, highPass, lowPass };
+    auto appendPair = [&] (double a0, double a1, double a2, PassZeros zeros, double poleNorm)
     {
         if (bandStop)
             b.append ({ (K * K + W2) / a0, 2.0 * (W2 - K * K) / a0, (K * K + W2) / a0, a1, a2 });
+        else if (zeros == PassZeros::highPass)
+            b.append ({ K * K / a0, -2.0 * K * K / a0, K * K / a0, a1, a2 });
+        else if (zeros == PassZeros::lowPass)
+            b.append ({ poleNorm / a0, 2.0 * poleNorm / a0, poleNorm / a0, a1, a2 });
         else
             b.append ({ K * B / a0, 0.0, -K * B / a0, a1, a2 });
     };
 
+    // A band pass runs its most damped poles first and its sharpest resonances last, so
+    // that no run of its first sections holds a resonance that the later ones flatten.
+    std::array<int, PoleList::capacity> order {};
     for (int i = 0; i < list.count; ++i)
+        order[(size_t) i] = i;
+    if (! bandStop)
     {
-        const auto p = list.poles[(size_t) i];
+        // Quality compared as its square: |p|^2 / re^2.
+        std::array<double, PoleList::capacity> quality;
+        for (int i = 0; i < list.count; ++i)
+        {
+            const auto p = list.poles[(size_t) i];
+            quality[(size_t) i] = p.real() < 0.0 ? std::norm (p) / (p.real() * p.real()) : std::numeric_limits<double>::max();
+        }
+        // Insertion sort: a few poles, and equal ones keep their order.
+        for (int i = 1; i < list.count; ++i)
+            for (int j = i; j > 0 && quality[(size_t) order[(size_t) j]] < quality[(size_t) order[(size_t) (j - 1)]]; --j)
+                std::swap (order[(size_t) j], order[(size_t) (j - 1)]);
+    }
+
+    for (int n = 0; n < list.count; ++n)
+    {
+        const auto p = list.poles[(size_t) order[(size_t) n]];
         if (isRealPole (p))
         {
             const double r = -p.real();
             const double damp = bandStop ? B / r : r * B;
             const double a0 = K * K + damp * K + W2;
-            appendPair (a0, 2.0 * (W2 - K * K) / a0, (K * K - damp * K + W2) / a0);
+            appendPair (a0, 2.0 * (W2 - K * K) / a0, (K * K - damp * K + W2) / a0, PassZeros::split, 0.0);
         }
         else
         {
+            // A complex prototype pole gives one pole pair under the band's centre and one
+            // over it (their magnitudes multiply to the centre's square); a band pass puts
+            // the lower first.
+            // In a wide band pass the two lie octaves apart, and sections with one zero at
+            // each end would each stand tens of decibels over the band at their own
+            // resonance, held back only by the other: their memories, carried on while
+            // the band moves, would play far over what it passes. A high pass at the low
+            // edge and a low pass at the high edge give the same response, each section
+            // near unity where the other passes.
             const Complex P = bandStop ? B / p : B * p;
             const Complex root = std::sqrt (P * P - 4.0 * W2);
-            for (const Complex q : { (P + root) * 0.5, (P - root) * 0.5 })
+            Complex lower = (P + root) * 0.5, upper = (P - root) * 0.5;
+            if (! bandStop && std::norm (lower) > std::norm (upper))
+                std::swap (lower, upper);
+            auto appendPole = [&] (Complex q, PassZeros zeros)
             {
                 const double m2 = std::norm (q);
                 const double a0 = K * K - 2.0 * K * q.real() + m2;
-                appendPair (a0, 2.0 * (m2 - K * K) / a0, (K * K + 2.0 * K * q.real() + m2) / a0);
-            }
+                appendPair (a0, 2.0 * (m2 - K * K) / a0, (K * K + 2.0 * K * q.real() + m2) / a0, zeros, m2);
+            };
+            appendPole (lower, PassZeros::highPass);
+            appendPole (upper, PassZeros::lowPass);
         }
     }
 

@@ -180,14 +180,64 @@ namespace
             clearChannel (s, ch, nullptr);
     }
 
+    constexpr int branchLanes = 4, branchChunk = 64;
+
+    /** One section of four branches over m samples, each sample's four lanes side by side
+        (StateVariableSection::process, written out lane by lane so that the compiler runs
+        the lanes as one vector). The body is laid into each version below. */
+    inline __attribute__ ((always_inline)) void branchSectionIn (double (*work)[branchLanes], int m, const StateVariableSection* forms,
+                                                                 double (*state)[2]) noexcept
+    {
+        constexpr int lanes = branchLanes;
+        double a1[lanes], a2[lanes], a3[lanes], m0[lanes], m1[lanes], m2[lanes], s0[lanes], s1[lanes];
+        for (int l = 0; l < lanes; ++l)
+        {
+            a1[l] = forms[l].a1; a2[l] = forms[l].a2; a3[l] = forms[l].a3;
+            m0[l] = forms[l].m0; m1[l] = forms[l].m1; m2[l] = forms[l].m2;
+            s0[l] = state[l][0];
+            s1[l] = state[l][1];
+        }
+        for (int n = 0; n < m; ++n)
+            for (int l = 0; l < lanes; ++l)
+            {
+                const double x = work[n][l];
+                const double v3 = x - s1[l];
+                const double v1 = a1[l] * s0[l] + a2[l] * v3;
+                const double v2 = s1[l] + a2[l] * s0[l] + a3[l] * v3;
+                s0[l] = 2.0 * v1 - s0[l];
+                s1[l] = 2.0 * v2 - s1[l];
+                work[n][l] = m0[l] * x + m1[l] * v1 + m2[l] * v2;
+            }
+        for (int l = 0; l < lanes; ++l)
+        {
+            state[l][0] = s0[l];
+            state[l][1] = s1[l];
+        }
+    }
+
+    // The wide version is chosen at run time, as the other wide kernels are. Neither
+    // version fuses multiply-adds, so both give the same bits.
+    __attribute__ ((target ("avx2"))) void branchSectionWide (double (*work)[branchLanes], int m, const StateVariableSection* forms,
+                                                              double (*state)[2]) noexcept
+    {
+        branchSectionIn (work, m, forms, state);
+    }
+
+    void branchSectionPlain (double (*work)[branchLanes], int m, const StateVariableSection* forms, double (*state)[2]) noexcept
+    {
+        branchSectionIn (work, m, forms, state);
+    }
+
     void processBranches (CreativeFilterState& s, int ch, float* samples, int count) noexcept
     {
-        // Branches run four at a time, interleaved, so that their independent recursions
+        // Branches run four at a time, side by side, so that their independent recursions
         // overlap instead of waiting on each other. A branch with fewer sections runs
-        // identity sections in the gap (their states stay 0).
-        constexpr int chunk = 64, lanes = 4;
-        double input[chunk], sum[chunk], work[lanes][chunk];
-        const BiquadCoeffs identity {};
+        // pass-through sections in the gap (their states stay 0). The sections run in
+        // state-variable form: a resonant branch's sections are moved under the running
+        // signal at every step of its automation.
+        static const bool wide = __builtin_cpu_supports ("avx2") != 0;
+        constexpr int chunk = branchChunk, lanes = branchLanes;
+        double input[chunk], sum[chunk], work[chunk][lanes];
         bool bad = false;
 
         for (int start = 0; start < count; start += chunk)
@@ -204,43 +254,36 @@ namespace
                 const int used = std::min (lanes, (int) s.branchCount - first);
                 int sections = 0;
                 for (int l = 0; l < used; ++l)
-                {
-                    std::copy (input, input + m, work[l]);
                     sections = std::max (sections, std::min ((int) s.branches[(size_t) (first + l)].count, maxBranchSections));
-                }
+                for (int n = 0; n < m; ++n)
+                    for (int l = 0; l < lanes; ++l)
+                        work[n][l] = l < used ? input[n] : 0.0;
 
                 for (int i = 0; i < sections; ++i)
                 {
-                    double b0[lanes], b1[lanes], b2[lanes], a1[lanes], a2[lanes], z1[lanes], z2[lanes];
+                    StateVariableSection forms[lanes];
+                    double state[lanes][2];
                     for (int l = 0; l < lanes; ++l)
                     {
                         const bool real = l < used && i < s.branches[(size_t) (first + l)].count;
-                        const auto& c = real ? s.branches[(size_t) (first + l)].sections[(size_t) i] : identity;
-                        b0[l] = c.b0; b1[l] = c.b1; b2[l] = c.b2; a1[l] = c.a1; a2[l] = c.a2;
-                        z1[l] = l < used ? s.branchState[first + l][ch][i][0] : 0.0;
-                        z2[l] = l < used ? s.branchState[first + l][ch][i][1] : 0.0;
-                        if (l >= used)
-                            std::fill (work[l], work[l] + m, 0.0);
+                        forms[l] = real ? s.branchForms[first + l][i] : StateVariableSection {};
+                        state[l][0] = l < used ? s.branchState[first + l][ch][i][0] : 0.0;
+                        state[l][1] = l < used ? s.branchState[first + l][ch][i][1] : 0.0;
                     }
-                    for (int n = 0; n < m; ++n)
-                        for (int l = 0; l < lanes; ++l)
-                        {
-                            const double x = work[l][n];
-                            const double y = b0[l] * x + z1[l];
-                            z1[l] = b1[l] * x - a1[l] * y + z2[l];
-                            z2[l] = b2[l] * x - a2[l] * y;
-                            work[l][n] = y;
-                        }
+                    if (wide)
+                        branchSectionWide (work, m, forms, state);
+                    else
+                        branchSectionPlain (work, m, forms, state);
                     for (int l = 0; l < used; ++l)
                     {
-                        s.branchState[first + l][ch][i][0] = flushed (z1[l]);
-                        s.branchState[first + l][ch][i][1] = flushed (z2[l]);
+                        s.branchState[first + l][ch][i][0] = flushed (state[l][0]);
+                        s.branchState[first + l][ch][i][1] = flushed (state[l][1]);
                     }
                 }
 
-                for (int l = 0; l < used; ++l)
-                    for (int n = 0; n < m; ++n)
-                        sum[n] += work[l][n];
+                for (int n = 0; n < m; ++n)
+                    for (int l = 0; l < used; ++l)
+                        sum[n] += work[n][l];
             }
 
             for (int n = 0; n < m; ++n)
@@ -433,6 +476,9 @@ void updateCreativeState (CreativeFilterState& state, const CreativeFilterSpec& 
         if (k != state.branchCount)
             clearBranchStates (state);
         state.branchCount = k;
+        for (int j = 0; j < k; ++j)
+            for (int i = 0; i < state.branches[(size_t) j].count; ++i)
+                state.branchForms[j][i] = StateVariableSection (state.branches[(size_t) j].sections[(size_t) i]);
     }
     else if (isComb (model))
     {

@@ -4,6 +4,7 @@
 #include "dsp/eq/CreativeFilterSpec.h"
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/PhaserCombDesign.h"
+#include "dsp/eq/StateVariableSection.h"
 
 #include <array>
 #include <atomic>
@@ -127,7 +128,9 @@ struct CreativeFilterState
     // Parallel band-pass branches.
     PhaserBranches branches {};
     std::int32_t branchCount = 0;
-    double branchState[maxPhaserBranches][2][maxBranchSections][2] {};
+    // The branches' sections in the form they run in, made with each design.
+    StateVariableSection branchForms[maxPhaserBranches][maxBranchSections] {};
+    double branchState[maxPhaserBranches][2][maxBranchSections][2] {};   // each section's two integrators
 };
 
 /** Recomputes the state's coefficients for spec.model from the band's frequency, gain

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-/** A band's two creative states (current and fading out). About 22 KB: a band takes a
+/** A band's two creative states (current and fading out). About 34 KB: a band takes a
     pair only while it runs a stateful creative model or fades one out. */
 struct CreativeStatePair
 {

@@ -1,4 +1,4 @@
-// A band's creative states (about 22 KB) exist only while it runs a stateful creative
+// A band's creative states (about 34 KB) exist only while it runs a stateful creative
 // model: a song without one holds none, a band switched to one while audio plays takes a
 // pair the timer keeps ready, and the pair goes back once the band no longer runs it.
 // The audio thread allocates nothing at any point, and a song saved with creative bands

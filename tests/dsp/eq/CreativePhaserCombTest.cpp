@@ -359,6 +359,51 @@ TEST (PhaserBranches, EachBranchIsUnityAtItsOwnCentre)
                                      1000, 1, branches), 0);
 }
 
+TEST (PhaserBranches, NoSectionOfAWideBranchStandsOverTheBranch)
+{
+    // A band pass seven octaves wide with raised resonances at its edges: each run of its
+    // first sections stays under what the whole branch passes at its loudest. Sections
+    // that each kept one zero at DC and one at Nyquist stood 90 to 130 dB over it at
+    // their own resonances, cancelled only by the sections after them.
+    const double fs = 48000;
+    for (int model : { 20, 21 })
+        for (double width : { 60.0, 97.5 })
+        {
+            SCOPED_TRACE (testing::Message() << "model " << model << " width " << width);
+            auto spec = phaserSpec (model, 16, 2, width, 0, 100, 96);
+            PhaserBranches branches {};
+            const int k = designPhaserBranches (spec, fs, 4341, 18.5, branches);
+            ASSERT_GE (k, 4);
+            for (int j = 0; j < k; ++j)
+            {
+                const BiquadCascade branch = branches[(size_t) j];
+                ASSERT_GE (branch.count, 4);
+                // A fine grid, and each section's pole frequency, where a resonance stands.
+                std::vector<double> probes;
+                for (double f = 1.0; f < 0.4999 * fs; f *= 1.002)
+                    probes.push_back (f);
+                for (int i = 0; i < branch.count; ++i)
+                {
+                    const auto& c = branch.sections[(size_t) i];
+                    if (c.a1 * c.a1 < 4.0 * c.a2)
+                        probes.push_back (std::acos (-c.a1 / (2.0 * std::sqrt (c.a2))) * fs / (2.0 * pi));
+                }
+                double loudest = 0.0;
+                for (double f : probes)
+                    loudest = std::max (loudest, std::abs (responseAt (branch, f, fs)));
+                for (int n = 1; n < branch.count; ++n)
+                {
+                    BiquadCascade run = branch;
+                    run.count = n;
+                    double most = 0.0;
+                    for (double f : probes)
+                        most = std::max (most, std::abs (responseAt (run, f, fs)));
+                    EXPECT_LT (db (most), db (loudest) + 3.0) << "branch " << j << ", its first " << n << " sections";
+                }
+            }
+        }
+}
+
 TEST (CombPrototype, CornerAndShapePerModel)
 {
     struct Row { int model; double width, slope, q, gain; bool highPass; };

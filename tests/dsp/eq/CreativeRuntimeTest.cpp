@@ -243,6 +243,74 @@ TEST (CreativeRuntimeBranches, SumOfTheDesignedBranches)
     }
 }
 
+TEST (CreativeRuntimeBranches, AWideResonantBandMovedStaysNearItsHeldLevel)
+{
+    // Band passes seven octaves wide with their edges' resonance raised to q 18.5, the
+    // band's frequency moved by a sine or hopped by a square as its automation does, the
+    // design renewed every 16 samples under the running branches. Each plays within 6 dB
+    // of the loudest of the frequencies it passes held still. Branches whose sections
+    // stood far over the band at their own resonances played hundreds of times over
+    // their response held still, and hopped in direct form grew without bound.
+    const double fs = 48000, centre = 4341, q = 18.5, depthOct = 0.18;
+    constexpr int sub = 16;
+    const int settle = (int) (8.0 * fs), length = (int) (10.0 * fs);
+    for (int model : { 20, 21 })
+    {
+        SCOPED_TRACE (model);
+        auto s = spec (model);
+        s.repeats = 16;
+        s.space = 2;
+        s.width = 97.5;
+        s.slope = 96;
+
+        auto run = [&] (auto octavesAt)
+        {
+            Band band (fs, false);
+            std::mt19937 noise (5);
+            std::uniform_real_distribution<float> u (-0.07f, 0.07f);
+            float peak = 0.0f;
+            float x[sub];
+            for (int start = 0; start < length; start += sub)
+            {
+                band.update (s, centre * std::pow (2.0, start < settle ? 0.0 : octavesAt (start)), 0, q);
+                for (auto& v : x)
+                    v = u (noise);
+                band.process (x, sub);
+                if (start >= settle)
+                    for (float v : x)
+                        peak = std::max (peak, std::isfinite (v) ? std::abs (v) : 1.0e30f);
+            }
+            return peak;
+        };
+
+        // Held still, each plays no louder than its response's loudest frequency allows.
+        float held = 0.0f;
+        for (double k : { -1.0, 0.0, 1.0 })
+        {
+            const float level = run ([&] (int) { return k * depthOct; });
+            Band designed (fs, false);
+            designed.update (s, centre * std::pow (2.0, k * depthOct), 0, q);
+            double loudest = 0.0;
+            for (double f = 2.0; f < 0.4999 * fs; f *= 1.001)
+            {
+                Complex sum = 0.0;
+                for (int j = 0; j < designed.current.branchCount; ++j)
+                    sum += responseAt (designed.current.branches[(size_t) j], f, fs);
+                loudest = std::max (loudest, std::abs (sum));
+            }
+            EXPECT_LT (level, 0.07 * loudest) << "held at " << k * depthOct << " octaves";
+            held = std::max (held, level);
+        }
+        ASSERT_GT (held, 0.01f);
+
+        const auto phase = [fs] (int n, double hz) { return hz * n / fs; };
+        const float sine = run ([&] (int n) { return depthOct * std::sin (2 * pi * phase (n, 16)); });
+        const float square = run ([&] (int n) { return (std::fmod (phase (n, 16), 1.0) < 0.5 ? 0.5 : -0.5) * depthOct; });
+        EXPECT_LT (sine, 2.0f * held) << "held " << held;
+        EXPECT_LT (square, 2.0f * held) << "held " << held;
+    }
+}
+
 TEST (CreativeRuntimeBranches, NoBranchOutputsSilence)
 {
     auto s = spec (20);
