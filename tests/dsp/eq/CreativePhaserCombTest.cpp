@@ -362,8 +362,8 @@ TEST (PhaserBranches, EachBranchIsUnityAtItsOwnCentre)
 TEST (PhaserBranches, NoSectionOfAWideBranchStandsOverTheBranch)
 {
     // A band pass seven octaves wide with raised resonances at its edges: each run of its
-    // first sections stays under what the whole branch passes at its loudest. Sections
-    // that each kept one zero at DC and one at Nyquist stood 90 to 130 dB over it at
+    // first sections stays within 3 dB of what the whole branch passes at its loudest. Sections
+    // that each kept one zero at DC and one at Nyquist stood 20 to 90 dB over it at
     // their own resonances, cancelled only by the sections after them.
     const double fs = 48000;
     for (int model : { 20, 21 })
