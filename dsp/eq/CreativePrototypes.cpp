@@ -166,7 +166,12 @@ void appendBandPassStop (SectionBuilder& b, bool bandStop, double lowEdgeHz, dou
     // How a band pass section's zeros are dealt: one at DC and one at Nyquist, or both at
     // one end, so that the section is a high pass at the band's low edge or a low pass at
     // its high edge.
-    enum class PassZeros { split, highPass, lowPass };
+    enum class PassZeros
+    {
+        split,
+        highPass,
+        lowPass
+    };
     auto appendPair = [&] (double a0, double a1, double a2, PassZeros zeros, double poleNorm)
     {
         if (bandStop)

@@ -185,15 +185,19 @@ namespace
     /** One section of four branches over m samples, each sample's four lanes side by side
         (StateVariableSection::process, written out lane by lane so that the compiler runs
         the lanes as one vector). The body is laid into each version below. */
-    inline __attribute__ ((always_inline)) void branchSectionIn (double (*work)[branchLanes], int m, const StateVariableSection* forms,
-                                                                 double (*state)[2]) noexcept
+    inline __attribute__ ((always_inline)) void branchSectionIn (double (*work)[branchLanes], int m,
+                                                                 const StateVariableSection* forms, double (*state)[2]) noexcept
     {
         constexpr int lanes = branchLanes;
         double a1[lanes], a2[lanes], a3[lanes], m0[lanes], m1[lanes], m2[lanes], s0[lanes], s1[lanes];
         for (int l = 0; l < lanes; ++l)
         {
-            a1[l] = forms[l].a1; a2[l] = forms[l].a2; a3[l] = forms[l].a3;
-            m0[l] = forms[l].m0; m1[l] = forms[l].m1; m2[l] = forms[l].m2;
+            a1[l] = forms[l].a1;
+            a2[l] = forms[l].a2;
+            a3[l] = forms[l].a3;
+            m0[l] = forms[l].m0;
+            m1[l] = forms[l].m1;
+            m2[l] = forms[l].m2;
             s0[l] = state[l][0];
             s1[l] = state[l][1];
         }
@@ -217,8 +221,8 @@ namespace
 
     // The wide version is chosen at run time, as the other wide kernels are. Neither
     // version fuses multiply-adds, so both give the same bits.
-    __attribute__ ((target ("avx2"))) void branchSectionWide (double (*work)[branchLanes], int m, const StateVariableSection* forms,
-                                                              double (*state)[2]) noexcept
+    __attribute__ ((target ("avx2"))) void branchSectionWide (double (*work)[branchLanes], int m,
+                                                              const StateVariableSection* forms, double (*state)[2]) noexcept
     {
         branchSectionIn (work, m, forms, state);
     }

@@ -45,8 +45,8 @@ struct StateVariableSection
         s.m0 = high;
         s.m1 = band - high * k;
         s.m2 = low - high;
-        if (std::isfinite (s.a1) && std::isfinite (s.a2) && std::isfinite (s.a3) && std::isfinite (s.m0)
-            && std::isfinite (s.m1) && std::isfinite (s.m2))
+        if (std::isfinite (s.a1) && std::isfinite (s.a2) && std::isfinite (s.a3) && std::isfinite (s.m0) && std::isfinite (s.m1)
+            && std::isfinite (s.m2))
             *this = s;
     }
 

@@ -291,7 +291,8 @@ TEST (CreativeRuntimeBranches, AWideResonantBandMovedStaysNearItsHeldLevel)
         // Moved once the band has settled at its centre.
         const auto phase = [fs, settle] (int n, double hz) { return n < settle ? 0.0 : hz * (n - settle) / fs; };
         const float sine = run ([&] (int n) { return depthOct * std::sin (2 * pi * phase (n, 16)); });
-        const float square = run ([&] (int n) { return n < settle ? 0.0 : (std::fmod (phase (n, 16), 1.0) < 0.5 ? 0.5 : -0.5) * depthOct; });
+        const float square
+            = run ([&] (int n) { return n < settle ? 0.0 : (std::fmod (phase (n, 16), 1.0) < 0.5 ? 0.5 : -0.5) * depthOct; });
         EXPECT_LT (sine, 2.0f * held) << "held " << held;
         EXPECT_LT (square, 2.0f * held) << "held " << held;
     }

@@ -1,5 +1,5 @@
-#include "dsp/eq/Biquad.h"
 #include "dsp/eq/StateVariableSection.h"
+#include "dsp/eq/Biquad.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,11 @@ namespace
 TEST (StateVariableSection, RunsTheSameFilterAsItsDirectForm)
 {
     const double fs = 48000;
-    struct Case { const char* name; BiquadCoeffs c; };
+    struct Case
+    {
+        const char* name;
+        BiquadCoeffs c;
+    };
     const Case cases[] = {
         { "low pass 1 kHz", designLowPassBiquad (1000, 0.707, fs).c },
         { "high pass 50 Hz, q 4", designHighPassBiquad (50, 4, fs).c },
