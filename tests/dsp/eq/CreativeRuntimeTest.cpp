@@ -249,8 +249,8 @@ TEST (CreativeRuntimeBranches, AWideResonantBandMovedStaysNearItsHeldLevel)
     // band's frequency moved by a sine or hopped by a square as its automation does, the
     // design renewed every 16 samples under the running branches. Each plays within 6 dB
     // of the loudest of the frequencies it passes held still. Branches whose sections
-    // stood far over the band at their own resonances, run in direct form, played 25 to
-    // 75 dB over it.
+    // stood far over the band at their own resonances, run in direct form, played 30 to
+    // 80 dB over it.
     const double fs = 48000, centre = 4341, q = 18.5, depthOct = 0.18;
     constexpr int sub = 16;
     const int settle = (int) (8.0 * fs), length = (int) (10.0 * fs);
