@@ -63,8 +63,9 @@ namespace
     /** The band's filter on one path: its current one, or (oldFilter) the one it crossfades
         from, each followed by the band's spectral bells on memories of its own. */
     void runPath (const PathInput& input, int place, const BiquadCascade& cascade, const BiquadCascade* previous,
-                  SectionState (&states)[2][BandRecord::maxSections], BandSpectralParts* bells, bool oldFilter,
-                  CreativeFilterState* creative, CreativeDelayBuffer* buffer, double (&out)[2][BandRecord::subBlock]) noexcept
+                  const NotchStages& notchStages, SectionState (&states)[2][BandRecord::maxSections], BandSpectralParts* bells,
+                  bool oldFilter, CreativeFilterState* creative, CreativeDelayBuffer* buffer,
+                  double (&out)[2][BandRecord::subBlock]) noexcept
     {
         const int m = input.m;
         auto runBells = [bells, oldFilter, m] (int channel, double* x)
@@ -80,11 +81,15 @@ namespace
             std::copy (input.in[c], input.in[c] + m, out[c]);
 
         // A stateful creative model replaces the band's cascade; its channel index picks
-        // its per-channel state (the mid or side signal runs as channel 0).
+        // its per-channel state (the mid or side signal runs as channel 0). A series of
+        // notches runs its cascade as its stages, a step at each sub-block.
+        const bool stages = creative == nullptr && notchStages.active;
         auto runOne = [&] (int channel, double* x)
         {
             if (creative != nullptr)
                 runCreative (*creative, buffer, channel, x, m);
+            else if (stages)
+                runNotchStages (notchStages, states[channel], x, m);
             else
             {
                 SectionState* const laneStates[1] { states[channel] };
@@ -94,7 +99,13 @@ namespace
             runBells (channel, x);
         };
 
-        if (input.numChannels == 2 && place == BandPlace::stereo && creative != nullptr)
+        if (input.numChannels == 2 && place == BandPlace::stereo && stages)
+        {
+            runNotchStages (notchStages, states[0], states[1], out[0], out[1], m);
+            runBells (0, out[0]);
+            runBells (1, out[1]);
+        }
+        else if (input.numChannels == 2 && place == BandPlace::stereo && creative != nullptr)
         {
             runOne (0, out[0]);
             runOne (1, out[1]);
@@ -175,8 +186,8 @@ namespace bandstage
         double processed[2][BandRecord::subBlock];
         if (runsNew)
         {
-            runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr, r.cascadeStates,
-                     &r.dynamics.spectral, false, runningCreative (r.creative, false), lines, processed);
+            runPath (in, r.designedPlace, r.bandCascade, r.bandInterpolate ? &r.bandPrevCascade : nullptr, r.notchStages,
+                     r.cascadeStates, &r.dynamics.spectral, false, runningCreative (r.creative, false), lines, processed);
 
             // Stereo depth keeps the band's effect on the side and lessens it on the mid.
             const float depthAmount = stage.depthAmounts[(size_t) band];
@@ -192,8 +203,8 @@ namespace bandstage
         if (runsOld)
         {
             double old[2][BandRecord::subBlock];
-            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldCascadeStates, &r.dynamics.spectral, true,
-                     runningCreative (r.creative, true), lines, old);
+            runPath (in, r.bandOldPlace, r.bandOldCascade, nullptr, r.oldNotchStages, r.oldCascadeStates, &r.dynamics.spectral,
+                     true, runningCreative (r.creative, true), lines, old);
             // Over the whole band the old filter crossfades into the new; where each has a
             // place of its own, each fades against the signal it is given.
             const double (&to)[2][BandRecord::subBlock] = runsNew ? processed : input;
@@ -239,15 +250,15 @@ namespace bandstage
 namespace
 {
     /** A band the chain can run as it is: its placement's signal through its current
-        cascade, at full level, with no crossfade, creative model, spectral bell or stereo
-        depth. */
+        cascade as sections, at full level, with no crossfade, creative model, notch
+        stages, spectral bell or stereo depth. */
     bool chainable (const BandStageView& view, const BandRecord& r, int band, int numChannels) noexcept
     {
         const auto& stage = view.stage;
-        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace >= BandPlace::left && r.designedPlace <= BandPlace::side
-               && r.bandXfadePos >= 1.0f
-               && (r.creative == nullptr || ! isStatefulCreativeModel (r.creative->current.model)) && r.dynamics.spectral.specParts == 0
-               && ! (stage.depthAmounts[(size_t) band] > 0.0f)
+        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace >= BandPlace::left
+               && r.designedPlace <= BandPlace::side && r.bandXfadePos >= 1.0f
+               && (r.creative == nullptr || ! isStatefulCreativeModel (r.creative->current.model)) && ! r.notchStages.active
+               && r.dynamics.spectral.specParts == 0 && ! (stage.depthAmounts[(size_t) band] > 0.0f)
                && ! (view.road.linearActive && stage.bandInLinearPath[(size_t) band].load (std::memory_order_relaxed));
     }
 

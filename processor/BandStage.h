@@ -6,6 +6,7 @@
 #include "dsp/eq/CascadeRuntime.h"
 #include "dsp/eq/CreativeRuntime.h"
 #include "dsp/eq/CreativeStatePool.h"
+#include "dsp/eq/NotchStages.h"
 #include "dsp/eq/ParamGlide.h"
 #include "dsp/eq/PhaserCombDesign.h"
 #include "dsp/eq/SaturationBand.h"
@@ -83,6 +84,10 @@ struct BandRecord
     float bandXfadePos = 1.0f, bandXfadeStep = 0.0f;
     BandMoveOrder bandMoveOrder = BandMoveOrder::together;   // of a move between the passes
     SectionState cascadeStates[2][maxSections] {}, oldCascadeStates[2][maxSections] {};
+    // A series of notches runs its cascade (the one in use, the one a crossfade fades out)
+    // as these stages, each resonator on the states of the section it comes from; kept
+    // inactive for every other design.
+    NotchStages notchStages, oldNotchStages;
     bool statesDirty = false;   // some state may be non-zero
     // Both creative states, from the stage's pool: held only while the band runs a
     // stateful creative model or fades one out, none otherwise.

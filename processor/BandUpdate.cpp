@@ -347,6 +347,21 @@ namespace
             return false;
         }
 
+        /** The stages the band's cascade runs as, just assigned from a design of this
+            model: a series of notches', or none. A cascade that goes on from the last
+            (no crossfade) but whose stages could not be made, or could be again, meets
+            states of the other form: they start from rest. */
+        void takeNotchStages (int model) noexcept
+        {
+            const bool wasActive = r.notchStages.active;
+            if (creativeModelRunsNotchStages (model))
+                makeNotchStages (r.bandCascade, r.notchStages);
+            else
+                r.notchStages.active = false;
+            if (r.notchStages.active != wasActive)
+                clearStates (r.cascadeStates);
+        }
+
         void computeOnValues (int m) noexcept
         {
             auto& ramp = stage.bandOnRamps[(size_t) band];
@@ -396,6 +411,7 @@ namespace
                 return;
             assignCascade (r.bandPrevCascade, r.bandCascade);
             assignCascade (r.bandCascade, moved);
+            takeNotchStages (creative ? spec.model : CreativeModel::off);
             r.bandInterpolate = true;
             if (creative && isStatefulCreativeModel (spec.model) && r.creative != nullptr)
                 updateCreativeState (r.creative->current, spec, view.sampleRate, fEff, gain, qEff);
@@ -537,6 +553,7 @@ namespace
             if ((structural || placeChanged) && r.bandXfadePos >= 1.0f)
             {
                 r.bandOldCascade = r.bandCascade;
+                r.oldNotchStages = r.notchStages;
                 r.bandOldPlace = r.designedPlace;
                 if (r.creative != nullptr)
                 {
@@ -560,6 +577,7 @@ namespace
                 if (wasSilent)
                 {
                     r.bandOldCascade.reset();
+                    r.oldNotchStages.active = false;
                     if (r.creative != nullptr)
                         r.creative->old.model = 0;
                     r.dynamics.spectral.oldParts = 0;
@@ -593,6 +611,7 @@ namespace
             if (interpolate)
                 assignCascade (r.bandPrevCascade, r.bandCascade);
             assignCascade (r.bandCascade, next);
+            takeNotchStages (shape >= BandShape::creativeBase ? spec.model : CreativeModel::off);
             if (statefulCreative)
                 updateCreativeState (r.creative->current, spec, view.sampleRate, fEff, gEff, qEff);
             else if (r.creative != nullptr)

@@ -71,11 +71,12 @@ static void ProcessBlockCreativeBands (benchmark::State& state)
 }
 BENCHMARK (ProcessBlockCreativeBands)
     ->ArgNames ({ "model", "bands" })
-    ->Args ({ 17, 8 })    // Peak EQ: a designed cascade
-    ->Args ({ 3, 8 })     // Low Pass Xpander: the ladder
-    ->Args ({ 26, 8 })    // Comb Classic
-    ->Args ({ 29, 8 })    // Comb Notch Multi Resonant: the prototype on delay lines
-    ->Args ({ 21, 8 })    // Phaser Band Pass Multi Resonant: parallel branches
+    ->Args ({ 17, 8 })   // Peak EQ: a designed cascade
+    ->Args ({ 19, 8 })   // Phaser Notch Multi Resonant: a series of notches as their stages
+    ->Args ({ 3, 8 })    // Low Pass Xpander: the ladder
+    ->Args ({ 26, 8 })   // Comb Classic
+    ->Args ({ 29, 8 })   // Comb Notch Multi Resonant: the prototype on delay lines
+    ->Args ({ 21, 8 })   // Phaser Band Pass Multi Resonant: parallel branches
     ->Unit (benchmark::kMicrosecond);
 
 // Arguments: creative model, number of bands, feedback in percent; each band's frequency

@@ -10,47 +10,50 @@ namespace
         int controls;
         CreativeSlopeRange slope;
         bool stateful;
+        bool notchStages;
     };
 
     // Models 0 to 35 in number order.
+    // clang-format off
     constexpr ModelRow modelRows[creativeModelCount] {
-        { 0,     { 12, 12, 0 },   false },   //  0 Off
-        { 5,     { 6, 2000, 6 },  false },   //  1 Low Pass Resonant
-        { 5,     { 12, 96, 12 },  false },   //  2 Low Pass Multi Resonant
-        { 1541,  { 12, 24, 6 },   true  },   //  3 Low Pass Xpander
-        { 6657,  { 12, 12, 0 },   true  },   //  4 Low Pass Sallen Key
-        { 5,     { 6, 2000, 6 },  false },   //  5 High Pass Resonant
-        { 5,     { 12, 96, 12 },  false },   //  6 High Pass Multi Resonant
-        { 1541,  { 6, 24, 6 },    true  },   //  7 High Pass Xpander
-        { 13,    { 6, 96, 6 },    false },   //  8 Band Pass Resonant
-        { 13,    { 12, 96, 12 },  false },   //  9 Band Pass Multi Resonant
-        { 13,    { 6, 96, 6 },    false },   // 10 Notch Resonant
-        { 13,    { 12, 96, 12 },  false },   // 11 Notch Multi Resonant
-        { 22,    { 6, 96, 6 },    false },   // 12 Low Shelf Resonant
-        { 6,     { 2, 2000, 0 },  false },   // 13 Low Shelf EQ
-        { 22,    { 6, 96, 6 },    false },   // 14 High Shelf Resonant
-        { 6,     { 2, 2000, 0 },  false },   // 15 High Shelf EQ
-        { 30,    { 6, 96, 6 },    false },   // 16 Peak Resonant
-        { 14,    { 2, 2000, 0 },  false },   // 17 Peak EQ
-        { 109,   { 6, 2000, 6 },  false },   // 18 Phaser Notch Resonant
-        { 109,   { 12, 96, 12 },  false },   // 19 Phaser Notch Multi Resonant
-        { 109,   { 6, 2000, 6 },  true  },   // 20 Phaser Band Pass Resonant
-        { 109,   { 12, 96, 12 },  true  },   // 21 Phaser Band Pass Multi Resonant
-        { 126,   { 6, 96, 6 },    false },   // 22 Phaser Tilt Resonant
-        { 110,   { 2, 2000, 0 },  false },   // 23 Phaser Tilt EQ
-        { 448,   { 12, 12, 0 },   false },   // 24 Phaser Classic
-        { 488,   { 12, 12, 0 },   false },   // 25 Phaser Extended
-        { 392,   { 12, 12, 0 },   true  },   // 26 Comb Classic
-        { 13,    { 6, 2000, 6 },  true  },   // 27 Comb Notch Resonant
-        { 13,    { 6, 2000, 6 },  true  },   // 28 Comb Band Pass Resonant
-        { 13,    { 12, 96, 12 },  true  },   // 29 Comb Notch Multi Resonant
-        { 13,    { 12, 96, 12 },  true  },   // 30 Comb Band Pass Multi Resonant
-        { 30,    { 6, 96, 6 },    true  },   // 31 Comb Tilt Resonant
-        { 14,    { 2, 2000, 0 },  true  },   // 32 Comb Tilt EQ
-        { 6,     { 2, 2000, 0 },  false },   // 33 Tilt
-        { 26113, { 12, 12, 0 },   true  },   // 34 Xpander
-        { 2,     { 12, 12, 0 },   false },   // 35 Gain
+        { 0,     { 12, 12, 0 },   false, false },   //  0 Off
+        { 5,     { 6, 2000, 6 },  false, false },   //  1 Low Pass Resonant
+        { 5,     { 12, 96, 12 },  false, false },   //  2 Low Pass Multi Resonant
+        { 1541,  { 12, 24, 6 },   true,  false },   //  3 Low Pass Xpander
+        { 6657,  { 12, 12, 0 },   true,  false },   //  4 Low Pass Sallen Key
+        { 5,     { 6, 2000, 6 },  false, false },   //  5 High Pass Resonant
+        { 5,     { 12, 96, 12 },  false, false },   //  6 High Pass Multi Resonant
+        { 1541,  { 6, 24, 6 },    true,  false },   //  7 High Pass Xpander
+        { 13,    { 6, 96, 6 },    false, false },   //  8 Band Pass Resonant
+        { 13,    { 12, 96, 12 },  false, false },   //  9 Band Pass Multi Resonant
+        { 13,    { 6, 96, 6 },    false, false },   // 10 Notch Resonant
+        { 13,    { 12, 96, 12 },  false, false },   // 11 Notch Multi Resonant
+        { 22,    { 6, 96, 6 },    false, false },   // 12 Low Shelf Resonant
+        { 6,     { 2, 2000, 0 },  false, false },   // 13 Low Shelf EQ
+        { 22,    { 6, 96, 6 },    false, false },   // 14 High Shelf Resonant
+        { 6,     { 2, 2000, 0 },  false, false },   // 15 High Shelf EQ
+        { 30,    { 6, 96, 6 },    false, false },   // 16 Peak Resonant
+        { 14,    { 2, 2000, 0 },  false, false },   // 17 Peak EQ
+        { 109,   { 6, 2000, 6 },  false, true  },   // 18 Phaser Notch Resonant
+        { 109,   { 12, 96, 12 },  false, true  },   // 19 Phaser Notch Multi Resonant
+        { 109,   { 6, 2000, 6 },  true,  false },   // 20 Phaser Band Pass Resonant
+        { 109,   { 12, 96, 12 },  true,  false },   // 21 Phaser Band Pass Multi Resonant
+        { 126,   { 6, 96, 6 },    false, false },   // 22 Phaser Tilt Resonant
+        { 110,   { 2, 2000, 0 },  false, false },   // 23 Phaser Tilt EQ
+        { 448,   { 12, 12, 0 },   false, false },   // 24 Phaser Classic
+        { 488,   { 12, 12, 0 },   false, false },   // 25 Phaser Extended
+        { 392,   { 12, 12, 0 },   true,  false },   // 26 Comb Classic
+        { 13,    { 6, 2000, 6 },  true,  false },   // 27 Comb Notch Resonant
+        { 13,    { 6, 2000, 6 },  true,  false },   // 28 Comb Band Pass Resonant
+        { 13,    { 12, 96, 12 },  true,  false },   // 29 Comb Notch Multi Resonant
+        { 13,    { 12, 96, 12 },  true,  false },   // 30 Comb Band Pass Multi Resonant
+        { 30,    { 6, 96, 6 },    true,  false },   // 31 Comb Tilt Resonant
+        { 14,    { 2, 2000, 0 },  true,  false },   // 32 Comb Tilt EQ
+        { 6,     { 2, 2000, 0 },  false, false },   // 33 Tilt
+        { 26113, { 12, 12, 0 },   true,  false },   // 34 Xpander
+        { 2,     { 12, 12, 0 },   false, false },   // 35 Gain
     };
+    // clang-format on
 
     constexpr int customControls = 3;   // the drawn filter listens to q and gain
 
@@ -86,6 +89,11 @@ int creativeModelControls (int model) noexcept
 bool isStatefulCreativeModel (int model) noexcept
 {
     return isTableModel (model) && modelRows[model].stateful;
+}
+
+bool creativeModelRunsNotchStages (int model) noexcept
+{
+    return isTableModel (model) && modelRows[model].notchStages;
 }
 
 CreativeSlopeRange creativeSlopeRange (int model) noexcept

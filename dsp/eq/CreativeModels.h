@@ -71,6 +71,10 @@ int creativeModelControls (int model) noexcept;
     26 to 32 and 34. */
 bool isStatefulCreativeModel (int model) noexcept;
 
+/** True for the models designed as a series of notches whose cascade the band runs as
+    NotchStages (18 and 19): each notch's partial fractions rather than its sections. */
+bool creativeModelRunsNotchStages (int model) noexcept;
+
 /** The slope range of a model; every model outside 1..33 gives {12, 12, 0}. */
 CreativeSlopeRange creativeSlopeRange (int model) noexcept;
 

@@ -985,3 +985,59 @@ TEST (CreativeBand, ABoostExchangedForAQuieterResonantModelIsNotHeldForItsWarmUp
             << "held " << levelBoost << " before, " << levelPhaser << " after";
     }
 }
+
+// A series of notches seven octaves wide with their edges' resonance raised, its band
+// frequency moved by automation a block at a time: it plays within 6 dB of the loudest of
+// the frequencies it passes held still. Run as a cascade (every section carrying its
+// notch's zeros, the one at the low edge lifting everything under the notch by up to
+// 130 dB at its own resonance) it played up to 4.6 times over them, hopped.
+TEST (CreativeBand, AWideResonantNotchSeriesMovedStaysNearItsHeldLevel)
+{
+    constexpr int block = 128;
+    constexpr float centre = 4341.0f, depthOct = 0.18f;
+    constexpr int settleBlocks = (int) (3.0 * fs / block), movedBlocks = (int) (2.0 * fs / block);
+    for (int model : { CreativeModel::phaserNotchResonant, CreativeModel::phaserNotchMultiResonant })
+    {
+        SCOPED_TRACE (model);
+        // The loudest block once settled, the frequency at octavesAt (block) from the start.
+        auto run = [&] (auto octavesAt)
+        {
+            auto p = makeProcessor (fs, block);
+            addCreativeBand (*p, 0, model, centre, 0.0f, 18.5f);
+            for (const auto& [suffix, value] :
+                 { std::pair { "adv_width", 97.5f }, { "adv_rep", 16.0f }, { "adv_space", 2.0f }, { "adv_slope", 96.0f } })
+                setBand (*p, 0, suffix, value);
+            const auto input = noise (2, (settleBlocks + movedBlocks) * block, 11, 0.07f);
+            float loudest = 0.0f;
+            for (int b = 0; b < settleBlocks + movedBlocks; ++b)
+            {
+                setBand (*p, 0, "freq", centre * std::exp2 (octavesAt (b)));
+                runTimerTick (*p);
+                Signal part (2);
+                for (int ch = 0; ch < 2; ++ch)
+                    part[(size_t) ch].assign (input[(size_t) ch].begin() + b * block,
+                                              input[(size_t) ch].begin() + (b + 1) * block);
+                const auto y = process (*p, part, block);
+                if (b >= settleBlocks)
+                    loudest = std::max (loudest, std::max (peak (y[0], 0, (size_t) block), peak (y[1], 0, (size_t) block)));
+            }
+            return loudest;
+        };
+        float held = 0.0f;
+        for (float k : { -1.0f, 0.0f, 1.0f })
+            held = std::max (held, run ([&] (int) { return k * depthOct; }));
+        ASSERT_GT (held, 0.01f);
+        // Moved as a sine, and hopped between its ends as a square, twice and four times
+        // a second; the frequency's glide carries each hop over some milliseconds.
+        for (double hz : { 2.0, 4.0 })
+        {
+            const auto cycles = [&] (int b) { return hz * (b - settleBlocks) * block / fs; };
+            const float moved
+                = run ([&] (int b) { return b < settleBlocks ? 0.0f : depthOct * (float) std::sin (twoPi * cycles (b)); });
+            const float hopped = run (
+                [&] (int b) { return b < settleBlocks ? 0.0f : (std::fmod (cycles (b), 1.0) < 0.5 ? depthOct : -depthOct); });
+            EXPECT_LT (moved, 2.0f * held) << hz << " Hz, held " << held;
+            EXPECT_LT (hopped, 2.0f * held) << hz << " Hz, held " << held;
+        }
+    }
+}
