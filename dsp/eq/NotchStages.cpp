@@ -44,15 +44,55 @@ namespace
         return std::abs (x.b1 / x.b0 - y.b1 / y.b0) <= tolerance && std::abs (x.b2 / x.b0 - y.b2 / y.b0) <= tolerance;
     }
 
-    /** One notch, sections [begin, end), as its direct share and resonators. */
-    bool makeStage (const BiquadCascade& cascade, int begin, int end, NotchStages& stages) noexcept
+    /** A section's poles as the analog pole pair they were designed from, through the
+        bilinear substitution: their natural frequency squared (in units of the
+        substitution's constant) and their damping 1/Q. */
+    struct PoleShape
+    {
+        double frequency2 = 0.0, damping = 0.0;
+    };
+
+    PoleShape poleShape (const BiquadCoeffs& c) noexcept
+    {
+        const double d2 = 1.0 - c.a1 + c.a2, d1 = 2.0 * (1.0 - c.a2), d0 = 1.0 + c.a1 + c.a2;
+        const double f2 = d0 / d2;
+        return { f2, d1 / (d2 * std::sqrt (f2)) };
+    }
+
+    /** A notch's centre frequency squared, in the same units, from its zeros. */
+    double notchCentre2 (const BiquadCoeffs& c) noexcept
+    {
+        return (c.b0 + c.b1 + c.b2) / (c.b0 - c.b1 + c.b2);
+    }
+
+    /** Whether two sections of a notch come from one prototype pole pair: the band-stop
+        mapping of a complex prototype pole gives one pole pair under the notch's centre
+        and one over it, of the same damping, their natural frequencies' product the
+        centre's square. The section under the centre lifts everything under the notch by
+        their frequencies' ratio, which the other takes back. A pair whose poles nearly
+        meet (a prototype pole near the real axis) is left as two sections: each lifts
+        by little more than 1, and as the poles meet their partial fractions grow without
+        bound. */
+    bool prototypePair (const BiquadCoeffs& x, const BiquadCoeffs& y, double centre2) noexcept
+    {
+        // Frequencies nearer than 1.22:1 lift by 1.7 dB at most.
+        constexpr double tolerance = 1.0e-6, leastSpread2 = 1.5;
+        const auto a = poleShape (x), b = poleShape (y);
+        const double spread2 = std::max (a.frequency2, b.frequency2) / std::min (a.frequency2, b.frequency2);
+        return std::abs (a.frequency2 * b.frequency2 / (centre2 * centre2) - 1.0) < tolerance
+               && std::abs (a.damping - b.damping) <= tolerance * std::max (a.damping, b.damping) && spread2 >= leastSpread2;
+    }
+
+    /** One stage: sections as its direct share and one resonator each, the resonators
+        written from slot `slot` on. */
+    bool makeStage (const BiquadCascade& cascade, const int* sections, int count, int slot, NotchStages& stages) noexcept
     {
         double direct = 1.0;
-        for (int k = begin; k < end; ++k)
-            direct *= cascade.sections[(size_t) k].b0;
-        for (int i = begin; i < end; ++i)
+        for (int k = 0; k < count; ++k)
+            direct *= cascade.sections[(size_t) sections[k]].b0;
+        for (int i = 0; i < count; ++i)
         {
-            const auto& own = cascade.sections[(size_t) i];
+            const auto& own = cascade.sections[(size_t) sections[i]];
             if (! stable (own))
                 return false;
             // The partial fraction over this section's denominator A_i is the whole
@@ -61,9 +101,9 @@ namespace
             // z^2 + a1 z + a2 are polynomials in z.
             Residue share;
             Residue others;
-            for (int k = begin; k < end; ++k)
+            for (int k = 0; k < count; ++k)
             {
-                const auto& c = cascade.sections[(size_t) k];
+                const auto& c = cascade.sections[(size_t) sections[k]];
                 share = times (share, { c.b2 - c.b0 * own.a2, c.b1 - c.b0 * own.a1 }, own.a1, own.a2);
                 if (k != i)
                     others = times (others, { c.a2 - own.a2, c.a1 - own.a1 }, own.a1, own.a2);
@@ -78,13 +118,44 @@ namespace
             resonator.b2 = share.a;
             resonator.a1 = own.a1;
             resonator.a2 = own.a2;
-            stages.resonators[(size_t) i] = StateVariableSection (resonator);
+            stages.resonators[(size_t) (slot + i)] = StateVariableSection (resonator);
         }
         if (! std::isfinite (direct))
             return false;
         stages.direct[(size_t) stages.stageCount] = direct;
-        stages.stageEnd[(size_t) stages.stageCount] = end;
+        stages.stageEnd[(size_t) stages.stageCount] = slot + count;
         ++stages.stageCount;
+        return true;
+    }
+
+    /** One notch, sections [begin, end), as stages from slot `begin` on: each pair of
+        sections from one prototype pole pair a stage, every other section one of its own.
+        The design lists its prototype's sharpest resonance first; the stages run it last,
+        so that no run of the first stages holds a resonance the later ones flatten. */
+    bool makeNotch (const BiquadCascade& cascade, int begin, int end, NotchStages& stages) noexcept
+    {
+        const double centre2 = notchCentre2 (cascade.sections[(size_t) begin]);
+        struct Group
+        {
+            int sections[2];
+            int count;
+        };
+        Group groups[NotchStages::maxSections];
+        int groupCount = 0;
+        for (int i = begin; i < end;)
+        {
+            const bool pair
+                = i + 1 < end && prototypePair (cascade.sections[(size_t) i], cascade.sections[(size_t) (i + 1)], centre2);
+            groups[groupCount++] = pair ? Group { { i, i + 1 }, 2 } : Group { { i, i }, 1 };
+            i += pair ? 2 : 1;
+        }
+        int slot = begin;
+        for (int g = groupCount - 1; g >= 0; --g)
+        {
+            if (! makeStage (cascade, groups[g].sections, groups[g].count, slot, stages))
+                return false;
+            slot += groups[g].count;
+        }
         return true;
     }
 }
@@ -101,7 +172,7 @@ void makeNotchStages (const BiquadCascade& cascade, NotchStages& stages) noexcep
         int end = begin + 1;
         while (end < count && sameZeros (cascade.sections[(size_t) begin], cascade.sections[(size_t) end]))
             ++end;
-        if (! makeStage (cascade, begin, end, stages))
+        if (! makeNotch (cascade, begin, end, stages))
         {
             stages.stageCount = 0;
             return;

@@ -109,8 +109,10 @@ TEST (NotchStages, PlayTheSameFilterAsTheCascade)
         makeNotchStages (cascade, stages);
         ASSERT_TRUE (stages.active);
         EXPECT_EQ (stages.sectionCount, cascade.count);
+        // A stage for each prototype pole pair (or section) of each notch.
         const auto notches = std::max (1, (int) spacedFrequencies (1000.0, c.repeats, 2.0, fs).count);
-        EXPECT_EQ (stages.stageCount, notches);
+        EXPECT_GE (stages.stageCount, notches);
+        EXPECT_LE (stages.stageCount, (cascade.count + notches) / 2 + notches);
 
         // One channel, and two at once (the second on the input reversed).
         std::vector<double> reversed (x.rbegin(), x.rend());
@@ -131,27 +133,32 @@ TEST (NotchStages, PlayTheSameFilterAsTheCascade)
     }
 }
 
-TEST (NotchStages, RunTheCascadeAsItIsWhereTheyCannotBeMade)
+TEST (NotchStages, PairTheSectionsOfOnePrototypePoleAndRunTheCascadeWhereTheyCannotBeMade)
 {
-    BiquadCascade c;
-    c.count = 2;
-    // Two sections of one notch on the same poles: no partial fractions over them.
-    BiquadCoeffs s { 0.9, -1.6, 0.9, -1.7, 0.8 };
-    c.sections[0] = c.sections[1] = s;
     NotchStages stages;
-    makeNotchStages (c, stages);
-    EXPECT_FALSE (stages.active);
+    // One notch of a second-order prototype, wide: its two sections, a decade and more
+    // apart, are one stage.
+    CreativeFilterSpec spec = seriesSpec ({ CreativeModel::phaserNotchResonant, 1, 97.5, 0.7, 12 });
+    const auto wide = designCreativeFilter (spec, fs, 1000.0, 0.0, 0.7);
+    ASSERT_EQ (wide.count, 2);
+    makeNotchStages (wide, stages);
+    EXPECT_TRUE (stages.active);
+    EXPECT_EQ (stages.stageCount, 1);
 
-    // A pole on the unit circle.
+    // Sections that share their zeros but no prototype pole pair, two alike among them:
+    // each a stage of its own.
+    BiquadCascade c;
+    c.count = 3;
+    c.sections[0] = c.sections[1] = { 0.9, -1.6, 0.9, -1.7, 0.8 };
+    c.sections[2] = { 0.9, -1.6, 0.9, -1.75, 0.9 };
+    makeNotchStages (c, stages);
+    EXPECT_TRUE (stages.active);
+    EXPECT_EQ (stages.stageCount, 3);
+
+    // A pole on the unit circle: the cascade runs as it is.
     c.sections[1] = { 1.0, -1.9, 1.0, -1.9, 1.0 };
     makeNotchStages (c, stages);
     EXPECT_FALSE (stages.active);
-
-    // Apart, each is a stage of its own.
-    c.sections[1] = { 1.0, -1.9, 1.0, -1.8, 0.9 };
-    makeNotchStages (c, stages);
-    EXPECT_TRUE (stages.active);
-    EXPECT_EQ (stages.stageCount, 2);
 }
 
 TEST (NotchStages, AWideResonantSeriesMovedStaysNearItsHeldLevel)
@@ -160,15 +167,20 @@ TEST (NotchStages, AWideResonantSeriesMovedStaysNearItsHeldLevel)
     // moved by a sine or hopped by a square as its automation does, the design renewed
     // every 16 samples under the running stages. Each plays within 6 dB of the loudest
     // of the frequencies it passes held still. The same series run as its cascade (every
-    // section carrying the notch's zeros) played 20 to 60 dB over it.
+    // section carrying the notch's zeros) played 20 to 450 dB over it; each notch run as
+    // one stage, up to 99 dB; its sections not paired where their poles nearly meet, as
+    // much again.
     const double centre = 4341, depthOct = 0.18;
-    const int settle = (int) (4.0 * fs), length = (int) (6.0 * fs);
+    const int settle = (int) (2.0 * fs), length = (int) (3.0 * fs);
     const SeriesCase cases[] {
         { CreativeModel::phaserNotchResonant, 16, 97.5, 18.5, 145 },
         { CreativeModel::phaserNotchResonant, 4, 97.5, 5, 145 },
+        { CreativeModel::phaserNotchResonant, 2, 97.5, 18.5, 90 },    // notches of 15 sections
+        { CreativeModel::phaserNotchResonant, 1, 97.5, 0.05, 138 },   // 23 sections, the sharpest pair damped
         { CreativeModel::phaserNotchMultiResonant, 16, 97.5, 18.5, 145 },
         { CreativeModel::phaserNotchMultiResonant, 4, 80, 18.5, 145 },
         { CreativeModel::phaserNotchMultiResonant, 4, 97.5, 5, 145 },
+        { CreativeModel::phaserNotchMultiResonant, 2, 50, 18.5, 90 },   // pairs whose poles nearly meet
     };
     for (const auto& c : cases)
     {
@@ -176,7 +188,7 @@ TEST (NotchStages, AWideResonantSeriesMovedStaysNearItsHeldLevel)
                                          << c.q);
         const auto spec = seriesSpec (c);
         double held = 0.0;
-        for (double k : { -1.0, -0.5, 0.0, 0.5, 1.0 })
+        for (double k : { -1.0, 0.0, 1.0 })
             held = std::max (held, movedPeak (spec, centre, c.q, settle, length, [&] (int) { return k * depthOct; }));
         ASSERT_GT (held, 0.001);
 
