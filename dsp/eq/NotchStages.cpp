@@ -128,7 +128,7 @@ namespace
         return true;
     }
 
-    /** One notch, sections [begin, end), as stages from slot `begin` on: each pair of
+    /** One notch, sections [begin, end), as stages in slots [begin, end): each pair of
         sections from one prototype pole pair a stage, every other section one of its own.
         The design lists its prototype's sharpest resonance first; the stages run it last,
         so that no run of the first stages holds a resonance the later ones flatten. */
@@ -146,9 +146,12 @@ namespace
         {
             const bool pair
                 = i + 1 < end && prototypePair (cascade.sections[(size_t) i], cascade.sections[(size_t) (i + 1)], centre2);
-            groups[groupCount++] = pair ? Group { { i, i + 1 }, 2 } : Group { { i, i }, 1 };
+            groups[groupCount++] = pair ? Group { { i + 1, i }, 2 } : Group { { i, i }, 1 };
             i += pair ? 2 : 1;
         }
+        // Section i takes slot begin + end - 1 - i however the sections group, so that its
+        // state stays with its poles when a pair comes apart (its poles drawn together by
+        // the band's Q) or joins again.
         int slot = begin;
         for (int g = groupCount - 1; g >= 0; --g)
         {

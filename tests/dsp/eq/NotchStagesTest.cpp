@@ -145,6 +145,25 @@ TEST (NotchStages, PairTheSectionsOfOnePrototypePoleAndRunTheCascadeWhereTheyCan
     EXPECT_TRUE (stages.active);
     EXPECT_EQ (stages.stageCount, 1);
 
+    // A notch of 16 sections, some of its pairs' poles nearly meeting, run as pairs and
+    // sections alone: each section's resonator takes the slot that mirrors the section's
+    // place in the notch, whichever stage holds it, so that a pair coming apart or joining
+    // as the band's Q moves leaves every state with its own poles.
+    spec = seriesSpec ({ CreativeModel::phaserNotchMultiResonant, 1, 30, 18.5, 90 });
+    const auto mixed = designCreativeFilter (spec, fs, 1000.0, 0.0, 18.5);
+    ASSERT_EQ (mixed.count, 16);
+    makeNotchStages (mixed, stages);
+    ASSERT_TRUE (stages.active);
+    EXPECT_GT (stages.stageCount, 8);    // some sections alone
+    EXPECT_LT (stages.stageCount, 16);   // some paired
+    for (int i = 0; i < mixed.count; ++i)
+    {
+        const int slot = mixed.count - 1 - i;
+        const StateVariableSection own (mixed.sections[(size_t) i]);
+        EXPECT_DOUBLE_EQ (stages.resonators[(size_t) slot].a1, own.a1) << i;
+        EXPECT_DOUBLE_EQ (stages.resonators[(size_t) slot].a3, own.a3) << i;
+    }
+
     // Sections that share their zeros but no prototype pole pair, two alike among them:
     // each a stage of its own.
     BiquadCascade c;
