@@ -1,6 +1,7 @@
 #include "dsp/eq/CreativeDesign.h"
 #include "dsp/eq/CreativeModels.h"
 #include "dsp/eq/CreativeRuntime.h"
+#include "dsp/eq/NotchStages.h"
 #include "dsp/eq/PhaserCombDesign.h"
 
 #include <benchmark/benchmark.h>
@@ -172,6 +173,61 @@ void CreativeRuntime (benchmark::State& state)
     state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+/** A phaser notch series on two channels in the band's sub-blocks of 16 samples, range (0)
+    the model, range (1) 1 for the steepest, most repeated settings, range (2) 1 for its
+    stages and 0 for its cascade (transposed direct form II, as the band ran it alone);
+    reports ns per two-channel sample. */
+void NotchSeriesRun (benchmark::State& state)
+{
+    const auto spec = benchSpec ((int) state.range (0), state.range (1) != 0);
+    const bool asStages = state.range (2) != 0;
+    constexpr int block = 512, sub = 16;
+    const auto cascade = designCreativeFilter (spec, 48000.0, 800.0, 0.0, 2.0);
+    NotchStages stages;
+    makeNotchStages (cascade, stages);
+    SectionState states[2][BiquadCascade::maxSections] {};
+
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<double> d (-0.5, 0.5);
+    std::vector<double> input (2 * block), work (2 * block);
+    for (auto& v : input)
+        v = d (rng);
+
+    for (auto _ : state)
+    {
+        work = input;
+        double* left = work.data();
+        double* right = work.data() + block;
+        for (int start = 0; start < block; start += sub)
+        {
+            if (asStages)
+                runNotchStages (stages, states[0], states[1], left + start, right + start, sub);
+            else
+                for (int c = 0; c < 2; ++c)
+                    for (double* x = (c == 0 ? left : right) + start; x < (c == 0 ? left : right) + start + sub; ++x)
+                        for (int i = 0; i < cascade.count; ++i)
+                            *x = processSection (cascade.sections[(size_t) i], states[c][i], *x);
+        }
+        benchmark::DoNotOptimize (work.data());
+    }
+    state.counters["sections"] = cascade.count;
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * block * 1.0e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** Time of one `makeNotchStages` call on a design of the series (range as above). */
+void NotchSeriesStages (benchmark::State& state)
+{
+    const auto spec = benchSpec ((int) state.range (0), state.range (1) != 0);
+    const auto cascade = designCreativeFilter (spec, 48000.0, 800.0, 0.0, 2.0);
+    NotchStages stages;
+    for (auto _ : state)
+    {
+        makeNotchStages (cascade, stages);
+        benchmark::DoNotOptimize (&stages);
+    }
+}
 }
 
 BENCHMARK (CreativeDesign)->Apply (designArgs);
@@ -180,3 +236,5 @@ BENCHMARK (PhaserExtendedBound)->Arg (0)->Arg (1);
 BENCHMARK (PhaserTiltResonantBound)->Arg (0)->Arg (1);
 BENCHMARK (CreativeUpdate)->Apply (statefulArgs);
 BENCHMARK (CreativeRuntime)->Apply (statefulArgs);
+BENCHMARK (NotchSeriesRun)->ArgsProduct ({ { 18, 19 }, { 0, 1 }, { 0, 1 } });
+BENCHMARK (NotchSeriesStages)->ArgsProduct ({ { 18, 19 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
