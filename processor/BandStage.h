@@ -85,8 +85,8 @@ struct BandRecord
     BandMoveOrder bandMoveOrder = BandMoveOrder::together;   // of a move between the passes
     SectionState cascadeStates[2][maxSections] {}, oldCascadeStates[2][maxSections] {};
     // A series of notches runs its cascade (the one in use, the one a crossfade fades out)
-    // as these stages, each resonator on the states of the section it comes from; kept
-    // inactive for every other design.
+    // as these stages, a resonator on each slot of the cascade's states; kept inactive for
+    // every other design.
     NotchStages notchStages, oldNotchStages;
     bool statesDirty = false;   // some state may be non-zero
     // Both creative states, from the stage's pool: held only while the band runs a
