@@ -20,6 +20,9 @@ using namespace bandstage;
 
 namespace
 {
+    /** The channels of a stereo signal: the band stage runs one or two. */
+    constexpr int stereoChannels = 2;
+
     /** Every state finite and within what an accepted input can build. */
     bool statesFinite (const SectionState (&states)[2][BandRecord::maxSections], int count) noexcept
     {
@@ -99,18 +102,18 @@ namespace
             runBells (channel, x);
         };
 
-        if (input.numChannels == 2 && place == BandPlace::stereo && stages)
+        if (input.numChannels == stereoChannels && place == BandPlace::stereo && stages)
         {
             runNotchStages (notchStages, states[0], states[1], out[0], out[1], m);
             runBells (0, out[0]);
             runBells (1, out[1]);
         }
-        else if (input.numChannels == 2 && place == BandPlace::stereo && creative != nullptr)
+        else if (input.numChannels == stereoChannels && place == BandPlace::stereo && creative != nullptr)
         {
             runOne (0, out[0]);
             runOne (1, out[1]);
         }
-        else if (input.numChannels == 2 && place == BandPlace::stereo)
+        else if (input.numChannels == stereoChannels && place == BandPlace::stereo)
         {
             SectionState* const laneStates[2] { states[0], states[1] };
             double* const lanes[2] { out[0], out[1] };
@@ -118,7 +121,7 @@ namespace
             runBells (0, out[0]);
             runBells (1, out[1]);
         }
-        else if (input.numChannels < 2)
+        else if (input.numChannels < stereoChannels)
         {
             runOne (0, out[0]);
         }
@@ -191,7 +194,7 @@ namespace bandstage
 
             // Stereo depth keeps the band's effect on the side and lessens it on the mid.
             const float depthAmount = stage.depthAmounts[(size_t) band];
-            if (r.designedPlace == BandPlace::stereo && numChannels == 2 && depthAmount > 0.0f)
+            if (r.designedPlace == BandPlace::stereo && numChannels == stereoChannels && depthAmount > 0.0f)
                 for (int j = 0; j < m; ++j)
                 {
                     const double c = depthAmount * 0.5 * ((input[0][j] + input[1][j]) - (processed[0][j] + processed[1][j]));
@@ -255,7 +258,7 @@ namespace
     bool chainable (const BandStageView& view, const BandRecord& r, int band, int numChannels) noexcept
     {
         const auto& stage = view.stage;
-        return numChannels == 2 && ! r.silent && r.fullyOn && r.designedPlace >= BandPlace::left
+        return numChannels == stereoChannels && ! r.silent && r.fullyOn && r.designedPlace >= BandPlace::left
                && r.designedPlace <= BandPlace::side && r.bandXfadePos >= 1.0f
                && (r.creative == nullptr || ! isStatefulCreativeModel (r.creative->current.model)) && ! r.notchStages.active
                && r.dynamics.spectral.specParts == 0 && ! (stage.depthAmounts[(size_t) band] > 0.0f)
